@@ -1,0 +1,37 @@
+# Entry points for people and CI. Every target installs what it needs first.
+BUILD_DIR ?= build
+BUILD_TYPE ?= Release
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: setup configure build run test bench install-plugins screenshots clean
+
+setup:
+	@scripts/setup.sh test
+
+configure:
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=$(BUILD_TYPE) $(CMAKE_FLAGS) >/dev/null
+
+build: setup configure
+	@cmake --build $(BUILD_DIR) -j $(JOBS)
+
+run:
+	@scripts/setup.sh build
+	@cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS) >/dev/null
+	@cmake --build $(BUILD_DIR) -j $(JOBS) --target ZororevaVevu_Standalone
+	@scripts/run-standalone.sh $(BUILD_DIR)
+
+test: build
+	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+bench: build
+	@scripts/run-benchmarks.sh $(BUILD_DIR)
+
+install-plugins: build
+	@scripts/install-plugins.sh $(BUILD_DIR)
+
+screenshots: build
+	@scripts/screenshots.sh $(BUILD_DIR)
+
+clean:
+	@rm -rf $(BUILD_DIR)

@@ -1,0 +1,6 @@
+#pragma once
+
+// The compressor signal chain (detection, gain computer, output stage, bypass, metering).
+class CompressorChain
+{
+};

@@ -1,0 +1,4 @@
+#include "PluginProcessor.h"
+
+void ZororevaVevuAudioProcessor::getStateInformation(juce::MemoryBlock&) {}
+void ZororevaVevuAudioProcessor::setStateInformation(const void*, int) {}

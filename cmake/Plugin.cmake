@@ -1,0 +1,64 @@
+# The product: one processor and editor built as Standalone, VST3 and LV2 from the same shared code.
+set(ZORO_LV2_URI "https://vazazoru.audio/plugins/zororeva-vevu")
+
+juce_add_plugin(ZororevaVevu
+    PRODUCT_NAME "Zororeva Vevu"
+    VERSION "${PROJECT_VERSION}"
+    COMPANY_NAME "Vazazoru Audio"
+    COMPANY_WEBSITE "https://vazazoru.audio"
+    BUNDLE_ID "audio.vazazoru.zororevavevu"
+    PLUGIN_MANUFACTURER_CODE Vzru
+    PLUGIN_CODE ZrVv
+    FORMATS Standalone VST3 LV2
+    IS_SYNTH FALSE
+    NEEDS_MIDI_INPUT TRUE
+    NEEDS_MIDI_OUTPUT FALSE
+    IS_MIDI_EFFECT FALSE
+    EDITOR_WANTS_KEYBOARD_FOCUS FALSE
+    NEEDS_CURL TRUE
+    NEEDS_WEB_BROWSER FALSE
+    COPY_PLUGIN_AFTER_BUILD FALSE
+    VST3_CATEGORIES Fx Dynamics
+    LV2URI "${ZORO_LV2_URI}"
+    LV2_SHARED_LIBRARY_NAME ZororevaVevu)
+
+file(GLOB ZORO_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Source/*.cpp")
+target_sources(ZororevaVevu PRIVATE ${ZORO_SOURCES})
+zoro_warnings_for_sources(${ZORO_SOURCES})
+
+target_compile_definitions(ZororevaVevu
+    PUBLIC
+        JucePlugin_LV2URI="${ZORO_LV2_URI}"
+        JUCE_WEB_BROWSER=0
+        JUCE_USE_CURL=1
+        JUCE_JACK=1
+        JUCE_ALSA=1
+        JUCE_USE_FLAC=1
+        JUCE_USE_OGGVORBIS=1
+        JUCE_MODAL_LOOPS_PERMITTED=1
+        JUCE_DISPLAY_SPLASH_SCREEN=0
+        JUCE_REPORT_APP_USAGE=0
+        JUCE_VST3_CAN_REPLACE_VST2=0
+        JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0
+        ZORO_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
+
+target_link_libraries(ZororevaVevu
+    PRIVATE
+        juce::juce_audio_utils
+        PkgConfig::CODECS
+    PUBLIC
+        juce::juce_recommended_config_flags
+        juce::juce_recommended_lto_flags)
+
+# Tests, tools and benchmarks link the shared code and compile against its headers and settings,
+# without compiling the JUCE modules a second time.
+function(zoro_link_shared_code target)
+    target_link_libraries(${target} PRIVATE ZororevaVevu PkgConfig::CODECS)
+    target_include_directories(${target} PRIVATE
+        "${CMAKE_SOURCE_DIR}/Source"
+        $<TARGET_PROPERTY:ZororevaVevu,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE
+        $<TARGET_PROPERTY:ZororevaVevu,COMPILE_DEFINITIONS>)
+endfunction()
+
+include(Assets OPTIONAL)
