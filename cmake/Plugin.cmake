@@ -61,4 +61,6 @@ function(zoro_link_shared_code target)
         $<TARGET_PROPERTY:ZororevaVevu,COMPILE_DEFINITIONS>)
 endfunction()
 
+# Asset folders beside each build, and the update servers: one file each.
 include(Assets OPTIONAL)
+include(UpdateServers OPTIONAL)
