@@ -62,11 +62,17 @@ private:
     std::array<std::atomic<float>*, numParameters> rawParameterValues{};
     double currentSampleRate = 44100.0;
 
+    // The signal chain's state (smoothed controls, filters, envelopes, delay lines, peak holds).
     CompressorChain chain;
 
-    std::atomic<float> inputLevel{ 0.0f };
-    std::atomic<float> outputLevel{ 0.0f };
-    std::atomic<double> lastProcessTimeMs{ 0.0 };
+    // Published once per block by the audio thread, read by the level meter on any thread.
+    std::atomic<float> inputLevel{ 0.0f };          // input peak hold, linear
+    std::atomic<float> outputLevel{ 0.0f };         // output peak hold, linear
+    std::atomic<double> lastProcessTimeMs{ 0.0 };   // millisecond counter at the end of the last block
+
+    // The nine parameter values of this moment, one atomic load each.
+    ChainSettings readChainSettings() const;
+    void publishLevels();
 
 public:
     // Controller number 0 to 127 bound to each knob, −1 when none.

@@ -1,0 +1,19 @@
+# Sanitizer build configurations, for the whole build including the JUCE modules:
+#   -DZORO_SANITIZE=address   AddressSanitizer + UndefinedBehaviorSanitizer
+#   -DZORO_SANITIZE=thread    ThreadSanitizer
+# Both log JUCE assertions, which the test support turns into test failures.
+set(ZORO_SANITIZE "" CACHE STRING "Sanitizer configuration: empty, address or thread")
+
+if(ZORO_SANITIZE STREQUAL "address")
+    set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+elseif(ZORO_SANITIZE STREQUAL "thread")
+    set(sanitizer_flags -fsanitize=thread -fno-omit-frame-pointer)
+elseif(NOT ZORO_SANITIZE STREQUAL "")
+    message(FATAL_ERROR "ZORO_SANITIZE must be empty, address or thread, not '${ZORO_SANITIZE}'")
+endif()
+
+if(sanitizer_flags)
+    add_compile_options(${sanitizer_flags})
+    add_link_options(${sanitizer_flags})
+    add_compile_definitions(JUCE_LOG_ASSERTIONS=1)
+endif()

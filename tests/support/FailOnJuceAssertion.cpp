@@ -1,0 +1,26 @@
+// Linked into every test executable: a JUCE assertion that fires while a test runs ends that test
+// with a failure instead of a log line nobody reads. Assertions are logged in the sanitizer builds.
+#include <juce_core/juce_core.h>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace
+{
+class FailingAssertionLogger final : public juce::Logger
+{
+public:
+    FailingAssertionLogger() { juce::Logger::setCurrentLogger(this); }
+    ~FailingAssertionLogger() override { juce::Logger::setCurrentLogger(nullptr); }
+
+private:
+    void logMessage(const juce::String& message) override
+    {
+        std::fprintf(stderr, "%s\n", message.toRawUTF8());
+        if (message.startsWith("JUCE Assertion failure"))
+            std::abort();
+    }
+};
+
+const FailingAssertionLogger failingAssertionLogger;
+} // namespace
