@@ -4,7 +4,7 @@ BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: setup configure build run test bench install-plugins screenshots clean
+.PHONY: setup configure build run test bench install-plugins screenshots sanitize clean
 
 setup:
 	@scripts/setup.sh test
@@ -33,5 +33,9 @@ install-plugins: build
 screenshots: build
 	@scripts/screenshots.sh $(BUILD_DIR)
 
+sanitize:
+	@scripts/setup.sh sanitize
+	@scripts/run-sanitizers.sh
+
 clean:
-	@rm -rf $(BUILD_DIR)
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-rtsan

@@ -1,115 +1,113 @@
 #include "Assets.h"
+#include "AssetLoading.h"
 
-juce::File resolveAssetFile(std::initializer_list<juce::String>, std::initializer_list<juce::String>)
-{
-    return {};
-}
+// Each accessor reads its file on its first call and keeps the result until the process ends, so a
+// repaint never touches the disk.
 
-juce::Image rotateImage90Clockwise(const juce::Image&)
-{
-    return {};
-}
-juce::Image loadKnobFileImage(const juce::File&)
-{
-    return {};
-}
+using AssetLoading::FontAsset;
+using AssetLoading::ImageAsset;
+using AssetLoading::VectorAsset;
+
 juce::Image loadBrushedGoldPanelTextureImage()
 {
-    return {};
-}
-juce::Image loadDarkPanelTextureImage()
-{
-    return {};
-}
-juce::Image loadSideWoodTextureImage()
-{
-    return {};
-}
-juce::Image loadSideWoodTextureImageMirrored()
-{
-    return {};
-}
-juce::Image loadSmallMappedKnobImage()
-{
-    return {};
-}
-juce::Image loadBigMappedKnobImage()
-{
-    return {};
-}
-juce::Image loadMoogishKnobImage()
-{
-    return {};
-}
-juce::Image loadRedDotIndicatorKnobImage()
-{
-    return {};
-}
-juce::Image loadDualLedKnobImage()
-{
-    return {};
-}
-juce::Image loadPowerBypassKnobImage()
-{
-    return {};
-}
-juce::Drawable* loadCompLogoDrawable()
-{
-    return nullptr;
-}
-juce::Drawable* loadBrandMarkDrawable()
-{
-    return nullptr;
-}
-juce::Drawable* loadSettingsIconDrawable()
-{
-    return nullptr;
-}
-juce::Font makeBodyMonoFont(float height, int styleFlags, float extraKerning)
-{
-    juce::Font font(height, styleFlags);
-    font.setExtraKerningFactor(extraKerning);
-    return font;
-}
-juce::Font makeVazazoruLogoFont(float height, float extraKerning)
-{
-    return makeBodyMonoFont(height, juce::Font::bold, extraKerning);
+    static const juce::Image goldTexture =
+        AssetLoading::loadImageAsset(ImageAsset::brushedGoldPanel, AssetLoading::searchBases());
+    return goldTexture;
 }
 
-namespace AssetLoading
+juce::Image loadDarkPanelTextureImage()
 {
-juce::Array<juce::File> searchBases()
-{
-    return {};
+    static const juce::Image darkTexture =
+        AssetLoading::loadImageAsset(ImageAsset::darkPanel, AssetLoading::searchBases());
+    return darkTexture;
 }
-juce::File resolveAssetFileIn(const juce::Array<juce::File>&, std::initializer_list<juce::String>,
-                              std::initializer_list<juce::String>)
+
+juce::Image loadSideWoodTextureImage()
 {
-    return {};
+    static const juce::Image woodTexture =
+        AssetLoading::loadImageAsset(ImageAsset::sideWood, AssetLoading::searchBases());
+    return woodTexture;
 }
-juce::Image mirrorImageHorizontally(const juce::Image&)
+
+juce::Image loadSideWoodTextureImageMirrored()
 {
-    return {};
+    static const juce::Image mirrored = AssetLoading::mirrorImageHorizontally(loadSideWoodTextureImage());
+    return mirrored;
 }
-juce::Image rescaleTexture(const juce::Image&, float)
+
+juce::Image loadSmallMappedKnobImage()
 {
-    return {};
+    static const juce::Image knobImage =
+        AssetLoading::loadImageAsset(ImageAsset::smallMappedKnob, AssetLoading::searchBases());
+    return knobImage;
 }
-juce::Image loadImageFile(const juce::File&)
+
+juce::Image loadBigMappedKnobImage()
 {
-    return {};
+    static const juce::Image knobImage =
+        AssetLoading::loadImageAsset(ImageAsset::bigMappedKnob, AssetLoading::searchBases());
+    return knobImage;
 }
-void recolourSvgTree(juce::XmlElement&, SvgRecolouring) {}
-std::unique_ptr<juce::Drawable> loadRecolouredDrawable(const juce::File&, SvgRecolouring)
+
+juce::Image loadMoogishKnobImage()
 {
-    return {};
+    static const juce::Image knobImage =
+        AssetLoading::loadImageAsset(ImageAsset::moogishKnob, AssetLoading::searchBases());
+    return knobImage;
 }
-juce::Typeface::Ptr loadTypefaceFile(const juce::File&)
+
+juce::Image loadRedDotIndicatorKnobImage()
 {
-    return {};
+    static const juce::Image ledImage =
+        AssetLoading::loadImageAsset(ImageAsset::redDotIndicator, AssetLoading::searchBases());
+    return ledImage;
 }
-juce::Font makeFont(const juce::Typeface::Ptr&, float height, int styleFlags, float extraKerning)
+
+juce::Image loadDualLedKnobImage()
 {
-    return makeBodyMonoFont(height, styleFlags, extraKerning);
+    static const juce::Image ledImage =
+        AssetLoading::loadImageAsset(ImageAsset::dualLed, AssetLoading::searchBases());
+    return ledImage;
 }
-} // namespace AssetLoading
+
+juce::Image loadPowerBypassKnobImage()
+{
+    static const juce::Image knobImage =
+        AssetLoading::loadImageAsset(ImageAsset::powerBypass, AssetLoading::searchBases());
+    return knobImage;
+}
+
+juce::Drawable* loadCompLogoDrawable()
+{
+    static const std::unique_ptr<juce::Drawable> drawable =
+        AssetLoading::loadVectorAsset(VectorAsset::productLogo, AssetLoading::searchBases());
+    return drawable.get();
+}
+
+juce::Drawable* loadBrandMarkDrawable()
+{
+    static const std::unique_ptr<juce::Drawable> drawable =
+        AssetLoading::loadVectorAsset(VectorAsset::brandMark, AssetLoading::searchBases());
+    return drawable.get();
+}
+
+juce::Drawable* loadSettingsIconDrawable()
+{
+    static const std::unique_ptr<juce::Drawable> drawable =
+        AssetLoading::loadVectorAsset(VectorAsset::settingsIcon, AssetLoading::searchBases());
+    return drawable.get();
+}
+
+juce::Font makeBodyMonoFont(float height, int styleFlags, float extraKerning)
+{
+    static const juce::Typeface::Ptr monoTypeface =
+        AssetLoading::loadFontAsset(FontAsset::bodyMono, AssetLoading::searchBases());
+    return AssetLoading::makeFont(monoTypeface, height, styleFlags, extraKerning);
+}
+
+juce::Font makeVazazoruLogoFont(float height, float extraKerning)
+{
+    static const juce::Typeface::Ptr logoTypeface =
+        AssetLoading::loadFontAsset(FontAsset::logoDisplay, AssetLoading::searchBases());
+    return AssetLoading::makeFont(logoTypeface, height, juce::Font::bold, extraKerning);
+}

@@ -1,9 +1,80 @@
+#include "FactoryPresets.h"
+
 #include "PluginProcessor.h"
 
-void ZororevaVevuAudioProcessor::loadFactoryPreset(int) {}
-int ZororevaVevuAudioProcessor::getNumPrograms() { return 1; }
-int ZororevaVevuAudioProcessor::getCurrentProgram() { return 0; }
-void ZororevaVevuAudioProcessor::setCurrentProgram(int) {}
-const juce::String ZororevaVevuAudioProcessor::getProgramName(int) { return {}; }
+int findFactoryPreset(juce::StringRef name)
+{
+    for (int i = 0; i < kNumFactoryPresets; ++i)
+        if (juce::String(kFactoryPresets[(size_t)i].name).equalsIgnoreCase(name))
+            return i;
+
+    return -1;
+}
+
+void ZororevaVevuAudioProcessor::loadFactoryPreset(int index)
+{
+    if ((unsigned int)index >= (unsigned int)kNumFactoryPresets)
+        return;
+
+    const auto& preset = kFactoryPresets[(size_t)index];
+
+    // While this is set, the changes below do not count as edits (see parameterChanged).
+    applyingPreset.store(true);
+
+    for (int i = 0; i < kNumPresetParameters; ++i)
+    {
+        if (auto* parameter = apvts.getParameter(kParameters[(size_t)i].id))
+        {
+            // One complete gesture per parameter, so a host records each change as its own edit.
+            parameter->beginChangeGesture();
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(preset.values[(size_t)i]));
+            parameter->endChangeGesture();
+        }
+    }
+
+    applyingPreset.store(false);
+    factoryPresetIndex.store(index);
+}
+
+int ZororevaVevuAudioProcessor::getNumPrograms()
+{
+    return kNumFactoryPresets;
+}
+
+// Hosts expect a program number, so custom settings (-1) report program 0.
+int ZororevaVevuAudioProcessor::getCurrentProgram()
+{
+    return juce::jlimit(0, kNumFactoryPresets - 1, factoryPresetIndex.load());
+}
+
+void ZororevaVevuAudioProcessor::setCurrentProgram(int index)
+{
+    loadFactoryPreset(index);
+}
+
+const juce::String ZororevaVevuAudioProcessor::getProgramName(int index)
+{
+    if ((unsigned int)index >= (unsigned int)kNumFactoryPresets)
+        return {};
+
+    return kFactoryPresets[(size_t)index].name;
+}
+
+// The factory names are fixed.
 void ZororevaVevuAudioProcessor::changeProgramName(int, const juce::String&) {}
-void ZororevaVevuAudioProcessor::parameterChanged(const juce::String&, float) {}
+
+// Called on whichever thread changed the parameter, the audio thread included: no allocation here.
+void ZororevaVevuAudioProcessor::parameterChanged(const juce::String& parameterID, float)
+{
+    if (applyingPreset.load())
+        return;
+
+    for (int i = 0; i < kNumPresetParameters; ++i)
+    {
+        if (parameterID == kParameters[(size_t)i].id)
+        {
+            factoryPresetIndex.store(-1);
+            return;
+        }
+    }
+}

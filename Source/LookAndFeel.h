@@ -45,3 +45,28 @@ public:
 private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZororevaVevuLookAndFeel)
 };
+
+// The drawing behind the overrides that use images, with the images passed in: the overrides
+// call these with the cached assets, tools and tests with images of their own. A null image
+// draws the vector fallback.
+namespace LookAndFeelDrawing
+{
+// A rotary knob in the slider's bounds. Mapped faces (the six product knobs) never show the first
+// and last frame of a strip of three or more; other faces use every frame and get a pointer.
+void drawRotaryKnob(juce::Graphics& g, juce::Rectangle<int> bounds, float sliderPosProportional,
+                    juce::Slider& slider, const juce::Image& faceImage, bool mapped);
+
+// Whether the bypass LED shows lit: the power knob's state when a power knob is its sibling.
+bool isBypassLedLit(const juce::ToggleButton& led);
+
+// The bypass LED: the last frame of the lit image or the first frame of the dark image.
+void drawBypassLed(juce::Graphics& g, juce::ToggleButton& led, bool highlighted, const juce::Image& litImage,
+                   const juce::Image& darkImage);
+
+// The power knob: the last frame when on, the first when off; a still image turns upside down
+// when off.
+void drawPowerKnob(juce::Graphics& g, juce::ToggleButton& button, const juce::Image& powerImage);
+
+// The settings button's icon; nothing without one.
+void drawSettingsIcon(juce::Graphics& g, juce::Button& button, const juce::Drawable* icon);
+} // namespace LookAndFeelDrawing

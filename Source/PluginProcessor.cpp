@@ -1,6 +1,10 @@
 #include "PluginProcessor.h"
 
+#include "PluginEditor.h"
 #include "ProductInfo.h"
+
+#include <algorithm>
+#include <cmath>
 
 ZororevaVevuAudioProcessor::ZororevaVevuAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
@@ -34,14 +38,58 @@ ZororevaVevuAudioProcessor::~ZororevaVevuAudioProcessor()
 
 const juce::String ZororevaVevuAudioProcessor::getName() const { return ProductInfo::kName; }
 
-void ZororevaVevuAudioProcessor::prepareToPlay(double sampleRate, int) { currentSampleRate = sampleRate; }
+void ZororevaVevuAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
+{
+    currentSampleRate = sampleRate;
+    chain.prepare(sampleRate, samplesPerBlock, readChainSettings());
+    lastProcessTimeMs.store(juce::Time::getMillisecondCounterHiRes());
+}
 
 void ZororevaVevuAudioProcessor::releaseResources() {}
 
-void ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>&, juce::MidiBuffer& midiMessages)
+void ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
+
     handleMidiControllers(midiMessages);
+
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    const ChainSettings settings = readChainSettings();
+
+    if (settings.bypass >= 0.5f)
+        chain.processBypass(buffer.getArrayOfReadPointers(), numChannels, numSamples);
+    else
+        chain.process(buffer.getArrayOfWritePointers(), numChannels, numSamples, settings);
+
+    publishLevels();
+}
+
+ChainSettings ZororevaVevuAudioProcessor::readChainSettings() const
+{
+    const auto value = [this](int index) { return rawParameterValues[(size_t) index]->load(); };
+
+    ChainSettings settings;
+    settings.inputGain = value(inputGainIndex);
+    settings.compress = value(compressIndex);
+    settings.punch = value(punchIndex);
+    settings.crush = value(crushIndex);
+    settings.outputGain = value(outputGainIndex);
+    settings.mix = value(mixIndex);
+    settings.autoMakeup = value(autoMakeupIndex);
+    settings.autoTrim = value(autoTrimIndex);
+    settings.bypass = value(bypassIndex);
+    return settings;
+}
+
+void ZororevaVevuAudioProcessor::publishLevels()
+{
+    inputLevel.store(chain.getInputPeakHold());
+    outputLevel.store(chain.getOutputPeakHold());
+    lastProcessTimeMs.store(juce::Time::getMillisecondCounterHiRes());
 }
 
 double ZororevaVevuAudioProcessor::getTailLengthSeconds() const { return 0.0; }
@@ -51,7 +99,7 @@ bool ZororevaVevuAudioProcessor::isMidiEffect() const { return false; }
 
 juce::AudioProcessorEditor* ZororevaVevuAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new ZororevaVevuAudioProcessorEditor(*this);
 }
 
 bool ZororevaVevuAudioProcessor::hasEditor() const { return true; }
@@ -65,7 +113,18 @@ bool ZororevaVevuAudioProcessor::isBusesLayoutSupported(const BusesLayout& layou
     return layouts.getMainInputChannelSet() == output;
 }
 
-float ZororevaVevuAudioProcessor::decayedLevel(const std::atomic<float>& level) const { return level.load(); }
+float ZororevaVevuAudioProcessor::decayedLevel(const std::atomic<float>& level) const
+{
+    // Keeps falling with the meters' 300 ms time constant after the host stops calling processBlock.
+    const double last = lastProcessTimeMs.load();
+    const float published = level.load();
+    if (!(last > 0.0))
+        return published;
+
+    const double now = juce::Time::getMillisecondCounterHiRes();
+    const auto elapsedSeconds = (float) std::max((now - last) * 0.001, 0.0);
+    return published * std::exp(elapsedSeconds / -0.3f);
+}
 
 void ZororevaVevuAudioProcessor::timerCallback() { flushAutomationEventsOnMessageThread(); }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <math.h> // exp10f, a GNU extension of glibc
 
 namespace
@@ -33,6 +34,34 @@ inline int truncateToInt(double value)
     if (!(value > 0.0))
         return 0;
     return value < 1.0e8 ? (int) value : 100000000;
+}
+
+// NaN and infinity have all exponent bits set. Tested on the bits, so that the test holds whatever the
+// floating-point compiler options, and so that the loop over a delay line vectorises.
+constexpr std::uint32_t kExponentBits = 0x7f800000u;
+
+inline std::uint32_t exponentBits(float value)
+{
+    std::uint32_t bits;
+    std::memcpy(&bits, &value, sizeof(bits));
+    return bits & kExponentBits;
+}
+
+// Sets a state member back to its prepared value when it is NaN or infinite; returns whether it did.
+inline bool resetIfNonFinite(float& member, float preparedValue)
+{
+    if (exponentBits(member) != kExponentBits)
+        return false;
+    member = preparedValue;
+    return true;
+}
+
+inline bool allFinite(const float* values, std::size_t count)
+{
+    std::uint32_t largestExponent = 0;
+    for (std::size_t i = 0; i < count; ++i)
+        largestExponent = std::max(largestExponent, exponentBits(values[i]));
+    return largestExponent != kExponentBits;
 }
 
 // Longest look-ahead delay in samples: 5 ms, at least one sample.
@@ -85,6 +114,16 @@ void CompressorChain::prepare(double sampleRate, int samplesPerBlock, const Chai
 
 void CompressorChain::process(float* const* channels, int numChannels, int numSamples,
                               const ChainSettings& settings)
+{
+    if (channels == nullptr || numChannels <= 0 || numSamples <= 0)
+        return;
+
+    processWithoutRepair(channels, numChannels, numSamples, settings);
+    resetNonFiniteState(settings);
+}
+
+void CompressorChain::processWithoutRepair(float* const* channels, int numChannels, int numSamples,
+                                           const ChainSettings& settings)
 {
     if (channels == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
@@ -411,4 +450,56 @@ void CompressorChain::processBypass(const float* const* channels, int numChannel
     inputPeakHold = peak > inputHeld ? peak : inputHeld;
     const float outputHeld = outputPeakHold * decay;
     outputPeakHold = peak > outputHeld ? peak : outputHeld;
+
+    // An infinite input sample would otherwise hold the meters at infinity for ever.
+    resetIfNonFinite(inputPeakHold, 0.0f);
+    resetIfNonFinite(outputPeakHold, 0.0f);
+}
+
+bool CompressorChain::resetNonFiniteState(const ChainSettings& settings)
+{
+    bool reset = false;
+    const auto check = [&reset](float& member, float preparedValue) { reset |= resetIfNonFinite(member, preparedValue); };
+
+    for (std::size_t ch = 0; ch < (std::size_t) kMaxChannels; ++ch)
+    {
+        check(channelGain[ch], 1.0f);
+        check(dcPrevOutput[ch], 0.0f);
+        check(dcState[ch], 0.0f);
+        check(crushLowpass[ch], 0.0f);
+        check(sidechainPrevInput[ch], 0.0f);
+        check(sidechainHighPass[ch], 0.0f);
+        check(lowBandState[ch], 0.0f);
+        check(clipGain[ch], 1.0f);
+
+        auto& line = delayLines[ch];
+        if (!allFinite(line.data(), line.size()))
+        {
+            std::fill(line.begin(), line.end(), 0.0f);
+            reset = true;
+        }
+    }
+
+    check(smoothedInputGain, decibelsToGain(settings.inputGain));
+    check(smoothedOutputGain, decibelsToGain(settings.outputGain));
+    check(smoothedCompress, settings.compress / 100.0f);
+    check(smoothedPunch, settings.punch / 100.0f);
+    check(smoothedCrush, settings.crush / 100.0f);
+    check(smoothedMix, settings.mix / 100.0f);
+    check(smoothedTrimGain, decibelsToGain(settings.autoTrim));
+
+    check(inputPeakHold, 0.0f);
+    check(outputPeakHold, 0.0f);
+
+    check(lowBandEnvelope, 0.0f);
+    check(fullBandEnvelope, 0.0f);
+    check(detectorAverage, 0.0f);
+    check(detectorMeanSquare, 0.0f);
+    check(crossProduct, 0.0f);
+    check(leftPower, 0.0f);
+    check(rightPower, 0.0f);
+    check(fastEnvelope, 0.0f);
+    check(slowEnvelope, 0.0f);
+
+    return reset;
 }

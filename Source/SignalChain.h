@@ -37,13 +37,27 @@ public:
     // controls jump to the given settings. The only allocation of the chain. Message thread.
     void prepare(double sampleRate, int samplesPerBlock, const ChainSettings& settings);
 
-    // Normal path: processes numSamples samples of the first min(numChannels, 2) channels in place and
-    // updates the peak holds. Nothing happens for an empty block. Audio thread; no allocation, no lock.
+    // Normal path: processes numSamples samples of the first min(numChannels, 2) channels in place, updates
+    // the peak holds, then repairs any state that a non-finite input sample has poisoned (see
+    // resetNonFiniteState). Nothing happens for an empty block. Audio thread; no allocation, no lock.
+    // Call it with denormals flushed to zero (juce::ScopedNoDenormals), as processBlock does.
     void process(float* const* channels, int numChannels, int numSamples, const ChainSettings& settings);
 
+    // The normal path without the final repair: for finite input exactly what process() computes.
+    void processWithoutRepair(float* const* channels, int numChannels, int numSamples,
+                              const ChainSettings& settings);
+
     // Bypass path: leaves the audio untouched and moves no state except the two peak holds, which follow
-    // the input's peak. Audio thread.
+    // the input's peak (and are reset to 0 should they have become infinite). Audio thread.
     void processBypass(const float* const* channels, int numChannels, int numSamples);
+
+    // A NaN or infinite input sample (from a misbehaving plug-in earlier in the host's chain) spreads into
+    // the filters, envelopes and delay lines, and through the stereo statistics into both channels, and
+    // would keep the output NaN for ever. This resets every state member that is NaN or infinite to the
+    // value prepare() gives it (the smoothed controls jump to the settings' values, a poisoned delay line
+    // is cleared), so the output is finite again from the next block on. Finite state is left untouched,
+    // so finite input is processed exactly as without it. Returns whether anything was reset.
+    bool resetNonFiniteState(const ChainSettings& settings);
 
     // Peak holds (linear) after the last block, for the processor to publish to the meter.
     float getInputPeakHold() const { return inputPeakHold; }

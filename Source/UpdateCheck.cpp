@@ -1,22 +1,75 @@
 #include "UpdateCheck.h"
 
-struct UpdateCheckJob::Shared
+#include "ProductInfo.h"
+
+namespace
 {
-    std::function<void(const UpdateCheckResult&)> onResult;
-};
+// The update service knows this release by the macOS platform name only.
+constexpr const char* kPlatform = "macos";
+constexpr const char* kChannel = "stable";
 
-UpdateCheckJob::UpdateCheckJob(std::shared_ptr<Shared> sharedState) : shared(std::move(sharedState)) {}
-
-UpdateCheckJob::~UpdateCheckJob() = default;
-
-std::unique_ptr<UpdateCheckJob> startUpdateCheck(std::function<void(const UpdateCheckResult&)> onResult)
+// Counts the nesting of objects and arrays outside string literals, without parsing.
+bool nestsDeeperThan(const juce::String& text, int limit)
 {
-    auto state = std::make_shared<UpdateCheckJob::Shared>();
-    state->onResult = std::move(onResult);
-    return std::make_unique<UpdateCheckJob>(std::move(state));
+    auto depth = 0;
+    auto inString = false;
+    auto escaped = false;
+
+    for (auto c : text)
+    {
+        if (inString)
+        {
+            if (escaped)
+                escaped = false;
+            else if (c == '\\')
+                escaped = true;
+            else if (c == '"')
+                inString = false;
+        }
+        else if (c == '"')
+        {
+            inString = true;
+        }
+        else if (c == '{' || c == '[')
+        {
+            if (++depth > limit)
+                return true;
+        }
+        else if (c == '}' || c == ']')
+        {
+            --depth;
+        }
+    }
+
+    return false;
+}
+} // namespace
+
+namespace UpdateCheck
+{
+juce::URL makeRequestUrl(const juce::String& serverBase)
+{
+    return juce::URL(serverBase + "/api/updates/latest")
+        .withParameter("pluginSlug", ProductInfo::kSlug)
+        .withParameter("platform", kPlatform)
+        .withParameter("channel", kChannel)
+        .withParameter("currentVersion", ProductInfo::kVersion);
 }
 
-juce::URL getDownloadPageUrl()
+std::optional<UpdateCheckResult> readReply(const juce::String& body)
 {
-    return juce::URL("https://vazazoru.audio/downloads/zororeva-vevu");
+    if (nestsDeeperThan(body, kMaxReplyNesting))
+        return std::nullopt;
+
+    const auto reply = juce::JSON::parse(body);
+
+    if (reply.getDynamicObject() == nullptr) // arrays are objects to juce::var, not to the service
+        return std::nullopt;
+
+    UpdateCheckResult result;
+    result.version = reply.getProperty("latestVersion", {}).toString();
+    result.available =
+        static_cast<bool>(reply.getProperty("updateAvailable", false)) && result.version.isNotEmpty();
+    return result;
 }
+} // namespace UpdateCheck

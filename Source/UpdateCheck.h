@@ -1,36 +1,56 @@
 #pragma once
 
+#include "UpdateServers.h"
+
 #include <juce_core/juce_core.h>
 
 #include <functional>
 #include <memory>
+#include <optional>
 
-// What one update check found: whether a newer release exists, and its version text.
+// What one update check found: whether the service offers a newer release, and its version text.
 struct UpdateCheckResult
 {
     bool available = false;
     juce::String version;
 };
 
-// One running background check. Destroying it abandons the check promptly: the callback is never called
-// afterwards.
+namespace UpdateCheck
+{
+inline constexpr int kConnectionTimeoutMs = 3000;
+// For a whole request, connection and reply together: a server that keeps sending slowly is cut off here.
+inline constexpr int kRequestDeadlineMs = 10000;
+// The service answers with a small JSON object; a longer reply is treated as not being one.
+inline constexpr int kMaxReplyBytes = 64 * 1024;
+// The JSON parser recurses once per level, so deeper replies are refused before they can exhaust the stack.
+inline constexpr int kMaxReplyNesting = 32;
+
+// The request to one server: base + "/api/updates/latest" with slug, platform, channel and version.
+juce::URL makeRequestUrl(const juce::String& serverBase);
+
+// The result a reply body gives, or nothing when it is not a JSON object (the next server is then asked).
+std::optional<UpdateCheckResult> readReply(const juce::String& body);
+} // namespace UpdateCheck
+
+// One running background check. Destroy it on the message thread: that cancels the request in flight without
+// waiting for it, and the callback is never called afterwards.
 class UpdateCheckJob
 {
 public:
-    struct Shared;
-    explicit UpdateCheckJob(std::shared_ptr<Shared> sharedState);
+    struct State;
+    explicit UpdateCheckJob(std::shared_ptr<State> stateToShare);
     ~UpdateCheckJob();
 
     UpdateCheckJob(const UpdateCheckJob&) = delete;
     UpdateCheckJob& operator=(const UpdateCheckJob&) = delete;
 
 private:
-    std::shared_ptr<Shared> shared;
+    std::shared_ptr<State> state;
 };
 
-// Starts one background check that asks the update servers in order and, unless the job has been destroyed
-// first, calls onResult on the message thread.
+// Starts one background check that asks the servers in order until one answers with a JSON object and then,
+// unless the job has been destroyed, calls onResult once on the message thread (with nothing available when
+// every server failed). The first form asks the servers in effect (UpdateServers::getUpdateServers()).
 std::unique_ptr<UpdateCheckJob> startUpdateCheck(std::function<void(const UpdateCheckResult&)> onResult);
-
-// The page where users download the latest release.
-juce::URL getDownloadPageUrl();
+std::unique_ptr<UpdateCheckJob> startUpdateCheck(juce::StringArray servers,
+                                                 std::function<void(const UpdateCheckResult&)> onResult);

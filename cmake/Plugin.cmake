@@ -47,8 +47,7 @@ target_link_libraries(ZororevaVevu
         juce::juce_audio_utils
         PkgConfig::CODECS
     PUBLIC
-        juce::juce_recommended_config_flags
-        juce::juce_recommended_lto_flags)
+        juce::juce_recommended_config_flags)
 
 # Tests, tools and benchmarks link the shared code and compile against its headers and settings,
 # without compiling the JUCE modules a second time.

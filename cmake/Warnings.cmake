@@ -2,8 +2,13 @@
 # framework's own settings.
 option(ZORO_WERROR "Treat warnings in our own code as errors" ON)
 
-set(ZORO_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual -Wshadow=local
+set(ZORO_WARNING_FLAGS -Wall -Wextra -Wpedantic -Wnon-virtual-dtor -Woverloaded-virtual
     -Wno-missing-field-initializers)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    list(APPEND ZORO_WARNING_FLAGS -Wshadow=local)
+else()
+    list(APPEND ZORO_WARNING_FLAGS -Wshadow-uncaptured-local)
+endif()
 if(ZORO_WERROR)
     list(APPEND ZORO_WARNING_FLAGS -Werror)
 endif()

@@ -1,0 +1,142 @@
+// Throughput of the engine: processBlock through the processor, and the chain alone, on stereo 48 kHz
+// programme in 512-sample blocks. Counters: ns_per_stereo_sample and realtime_factor (audio seconds
+// processed per second of one core).
+#include "PluginProcessor.h"
+#include "SignalChain.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+#include <cmath>
+#include <memory>
+#include <vector>
+
+namespace
+{
+constexpr double kSampleRate = 48000.0;
+constexpr int kBlockSize = 512;
+constexpr int kNumBlocks = 94; // about one second of audio, cycled through
+
+struct Settings
+{
+    float compress, punch, crush;
+    bool bypass;
+};
+
+constexpr Settings kDefaults{ 30.0f, 50.0f, 0.0f, false };
+constexpr Settings kFull{ 100.0f, 100.0f, 100.0f, false };
+constexpr Settings kBypass{ 30.0f, 50.0f, 0.0f, true };
+
+// One second of stereo programme: tones, a bass line and noise bursts at about -6 dBFS.
+juce::AudioBuffer<float> makeProgramme()
+{
+    juce::AudioBuffer<float> programme(2, kBlockSize * kNumBlocks);
+    juce::Random random(42);
+    for (int n = 0; n < programme.getNumSamples(); ++n)
+    {
+        const double t = n / kSampleRate;
+        const double burst = std::fmod(t, 0.25) < 0.03 ? 1.0 : 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            const double noise = random.nextDouble() * 2.0 - 1.0;
+            const double value = 0.25 * std::sin(2.0 * juce::MathConstants<double>::pi * (220.0 + 3.0 * ch) * t)
+                                 + 0.2 * std::sin(2.0 * juce::MathConstants<double>::pi * 55.0 * t)
+                                 + 0.2 * burst * noise + 0.02 * noise;
+            programme.setSample(ch, n, (float) value);
+        }
+    }
+    return programme;
+}
+
+// Plain figures from the loop's own wall-clock time (the loop is everything the benchmark times).
+void reportCounters(benchmark::State& state, double loopSeconds)
+{
+    const double stereoSamples = (double) state.iterations() * kBlockSize;
+    state.SetItemsProcessed((int64_t) stereoSamples);
+    state.counters["ns_per_stereo_sample"] = loopSeconds * 1.0e9 / stereoSamples;
+    state.counters["realtime_factor"] = (stereoSamples / kSampleRate) / loopSeconds;
+}
+
+void setParameter(ZororevaVevuAudioProcessor& processor, const char* id, float value)
+{
+    auto* parameter = processor.apvts.getParameter(id);
+    parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+}
+
+void processBlockBenchmark(benchmark::State& state, Settings settings)
+{
+    auto processor = std::make_unique<ZororevaVevuAudioProcessor>();
+    setParameter(*processor, "compress", settings.compress);
+    setParameter(*processor, "punch", settings.punch);
+    setParameter(*processor, "crush", settings.crush);
+    setParameter(*processor, "bypass", settings.bypass ? 1.0f : 0.0f);
+    processor->prepareToPlay(kSampleRate, kBlockSize);
+
+    const auto programme = makeProgramme();
+    juce::AudioBuffer<float> block(2, kBlockSize);
+    juce::MidiBuffer midi;
+    int blockIndex = 0;
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        // Copying the input in is part of every host's block; it costs about 1 % here.
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom(ch, 0, programme, ch, blockIndex * kBlockSize, kBlockSize);
+        processor->processBlock(block, midi);
+        benchmark::DoNotOptimize(block.getReadPointer(0));
+        benchmark::ClobberMemory();
+        blockIndex = (blockIndex + 1) % kNumBlocks;
+    }
+    reportCounters(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    processor.reset();
+}
+
+void chainBenchmark(benchmark::State& state, Settings settings)
+{
+    ChainSettings chainSettings;
+    chainSettings.compress = settings.compress;
+    chainSettings.punch = settings.punch;
+    chainSettings.crush = settings.crush;
+    chainSettings.bypass = settings.bypass ? 1.0f : 0.0f;
+    CompressorChain chain;
+    chain.prepare(kSampleRate, kBlockSize, chainSettings);
+
+    const auto programme = makeProgramme();
+    juce::AudioBuffer<float> block(2, kBlockSize);
+    int blockIndex = 0;
+    juce::ScopedNoDenormals noDenormals;
+
+    const auto start = std::chrono::steady_clock::now();
+    for (auto _ : state)
+    {
+        for (int ch = 0; ch < 2; ++ch)
+            block.copyFrom(ch, 0, programme, ch, blockIndex * kBlockSize, kBlockSize);
+        chain.process(block.getArrayOfWritePointers(), 2, kBlockSize, chainSettings);
+        benchmark::DoNotOptimize(block.getReadPointer(0));
+        benchmark::ClobberMemory();
+        blockIndex = (blockIndex + 1) % kNumBlocks;
+    }
+    reportCounters(state, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+}
+} // namespace
+
+BENCHMARK_CAPTURE(processBlockBenchmark, defaults, kDefaults);
+BENCHMARK_CAPTURE(processBlockBenchmark, compress100_punch100_crush100, kFull);
+BENCHMARK_CAPTURE(processBlockBenchmark, bypass, kBypass);
+BENCHMARK_CAPTURE(chainBenchmark, defaults, kDefaults);
+BENCHMARK_CAPTURE(chainBenchmark, compress100_punch100_crush100, kFull);
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser; // the processor starts a message-thread timer
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,12 @@
+// Drawables are components, so the tests run with JUCE's message manager in place (no display is
+// needed: nothing is put on screen).
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

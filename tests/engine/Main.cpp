@@ -1,0 +1,11 @@
+// The processor starts a message-thread timer, so the tests run with JUCE's message manager in place.
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,18 @@
+// Knob and LED image files: whatever the bytes, decoding never crashes and gives either a null
+// image or a valid one.
+#include "FuzzTarget.h"
+
+#include "Assets.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    initialiseJuceForFuzzing();
+    static const auto* file = new juce::TemporaryFile(".knob");
+    if (size > 1 << 20)
+        return 0;
+
+    FUZZ_CHECK(file->getFile().replaceWithData(data, size));
+    const auto image = loadKnobFileImage(file->getFile());
+    FUZZ_CHECK(image.isNull() || (image.getWidth() > 0 && image.getHeight() > 0));
+    return 0;
+}

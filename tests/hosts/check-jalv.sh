@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# A host that is not JUCE's: jalv loads the LV2 build on a JACK server with the dummy driver and runs it
+# for a few seconds. Usage: check-jalv.sh BUNDLE URI
+set -euo pipefail
+bundle=$1
+uri=$2
+work=$(mktemp -d)
+export JACK_DEFAULT_SERVER="zoro-jalv-$$"
+export JACK_NO_AUDIO_RESERVATION=1
+export LV2_PATH="$(dirname "$bundle")"
+
+jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
+jackd_pid=$!
+jalv_pid=
+cleanup() {
+    [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null && wait "$jalv_pid" 2>/dev/null
+    kill "$jackd_pid" 2>/dev/null || true
+    wait "$jackd_pid" 2>/dev/null || true
+    rm -rf "$work"
+}
+trap cleanup EXIT
+
+for _ in $(seq 50); do
+    jack_lsp >/dev/null 2>&1 && break
+    sleep 0.1
+done
+
+# jalv's console reads commands from standard input; an open pipe keeps it running.
+sleep 6 | jalv "$uri" >"$work/jalv.log" 2>&1 &
+jalv_pid=$!
+sleep 4
+
+if ! kill -0 "$jalv_pid" 2>/dev/null; then
+    echo "FAIL  jalv exited early:"
+    cat "$work/jalv.log"
+    exit 1
+fi
+if ! jack_lsp 2>/dev/null | grep -q "Zororeva Vevu"; then
+    echo "FAIL  jalv runs but no JACK ports of the plug-in appeared:"
+    jack_lsp 2>&1 | head
+    cat "$work/jalv.log"
+    exit 1
+fi
+if grep -qi "error" "$work/jalv.log"; then
+    echo "FAIL  jalv reported errors:"
+    cat "$work/jalv.log"
+    exit 1
+fi
+echo "PASS  jalv ran the plug-in for 4 s on a JACK dummy server: $(jack_lsp | grep -c 'Zororeva Vevu') ports"

@@ -1,0 +1,12 @@
+// The processor's timer and the host notifications it sends run on JUCE's message thread, which is
+// this test's main thread.
+#include <juce_events/juce_events.h>
+
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
