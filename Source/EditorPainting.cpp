@@ -208,12 +208,17 @@ juce::String settingsFooterText()
 
 void ZororevaVevuAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    // Scaled or vector output gets the layers drawn at its own resolution.
+    // At a whole-number pixel scale (1x and 2x displays) the cached picture maps onto the device
+    // pixel for pixel; other scales and vector output get the layers drawn at their own resolution.
     auto& context = g.getInternalContext();
-    if (context.getPhysicalPixelScaleFactor() == 1.0f && !context.isVectorDevice())
+    const auto scale = context.getPhysicalPixelScaleFactor();
+    const auto wholeScale = juce::roundToInt(scale);
+
+    if (!context.isVectorDevice() && wholeScale >= 1 && scale == static_cast<float>(wholeScale))
     {
         g.setOpacity(1.0f);
-        g.drawImageAt(cachedPanelLayers(), 0, 0);
+        g.drawImageTransformed(cachedPanelLayers(wholeScale),
+                               juce::AffineTransform::scale(1.0f / static_cast<float>(wholeScale)));
     }
     else
     {
@@ -224,11 +229,11 @@ void ZororevaVevuAudioProcessorEditor::paint(juce::Graphics& g)
         paintUpdateBanner(g);
 }
 
-const juce::Image& ZororevaVevuAudioProcessorEditor::cachedPanelLayers()
+const juce::Image& ZororevaVevuAudioProcessorEditor::cachedPanelLayers(int pixelScale)
 {
     auto& cache = panelLayerCache;
-    const auto stale = !cache.image.isValid() || cache.image.getBounds() != getLocalBounds() ||
-                       cache.settingsPanelOpen != settingsPanelOpen ||
+    const auto stale = !cache.image.isValid() || cache.pixelScale != pixelScale ||
+                       cache.size != getLocalBounds() || cache.settingsPanelOpen != settingsPanelOpen ||
                        cache.mixKnobBounds != mixKnob.getBounds() ||
                        cache.inputKnobBounds != inputKnob.getBounds();
 
@@ -236,12 +241,16 @@ const juce::Image& ZororevaVevuAudioProcessorEditor::cachedPanelLayers()
     {
         // Every pixel is opaque (the ground is solid white), so an RGB image loses nothing and is
         // copied without blending.
-        cache.image = juce::Image(juce::Image::RGB, std::max(1, getWidth()), std::max(1, getHeight()), true,
-                                  juce::SoftwareImageType());
+        cache.image = juce::Image(juce::Image::RGB, std::max(1, getWidth() * pixelScale),
+                                  std::max(1, getHeight() * pixelScale), true, juce::SoftwareImageType());
+        cache.pixelScale = pixelScale;
+        cache.size = getLocalBounds();
         cache.settingsPanelOpen = settingsPanelOpen;
         cache.mixKnobBounds = mixKnob.getBounds();
         cache.inputKnobBounds = inputKnob.getBounds();
+
         juce::Graphics layers(cache.image);
+        layers.addTransform(juce::AffineTransform::scale(static_cast<float>(pixelScale)));
         paintPanelLayers(layers);
     }
 
@@ -356,7 +365,9 @@ void ZororevaVevuAudioProcessorEditor::paintUpdateBanner(juce::Graphics& g)
 
     g.setFont(makeBodyMonoFont(10.0f, juce::Font::bold, 0.01f));
     g.setColour(juce::Colours::white);
-    g.drawFittedText("Update " + latestVersion + " - Download", banner, juce::Justification::centred, 1);
+    // Kept clear of the rounded ends, so the text never runs into the pill's edge.
+    g.drawFittedText("Update " + latestVersion + " - Download", banner.reduced(6, 0),
+                     juce::Justification::centred, 1);
 }
 
 void ZororevaVevuAudioProcessorEditor::paintOverChildren(juce::Graphics& g)

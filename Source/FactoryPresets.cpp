@@ -2,15 +2,6 @@
 
 #include "PluginProcessor.h"
 
-int findFactoryPreset(juce::StringRef name)
-{
-    for (int i = 0; i < kNumFactoryPresets; ++i)
-        if (juce::String(kFactoryPresets[(size_t)i].name).equalsIgnoreCase(name))
-            return i;
-
-    return -1;
-}
-
 void ZororevaVevuAudioProcessor::loadFactoryPreset(int index)
 {
     if ((unsigned int)index >= (unsigned int)kNumFactoryPresets)

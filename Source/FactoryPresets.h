@@ -2,8 +2,6 @@
 
 #include "Parameters.h"
 
-#include <juce_core/juce_core.h>
-
 #include <array>
 
 // A factory preset sets every parameter but "bypass", in the order of kParameters, each in the
@@ -16,8 +14,8 @@ struct FactoryPreset
 
 inline constexpr int kNumFactoryPresets = 14;
 
-// The factory presets in program order: host programs, the editor's preset box and the render tool
-// all read this table.
+// The factory presets in program order: the host programs (which the render tool uses) and the
+// editor's preset box both read this table.
 inline constexpr std::array<FactoryPreset, kNumFactoryPresets> kFactoryPresets{{
     // name, then inputGain, compress, punch, crush, outputGain, mix, autoMakeup, autoTrim
     {"Drum Punch", {0.0f, 62.0f, 82.0f, 22.0f, -1.0f, 100.0f, 1.0f, -0.3f}},
@@ -35,6 +33,3 @@ inline constexpr std::array<FactoryPreset, kNumFactoryPresets> kFactoryPresets{{
     {"Guitar - Rhythm Glue", {0.0f, 41.0f, 57.0f, 12.0f, -0.5f, 100.0f, 1.0f, 0.0f}},
     {"Master - Loud Glue", {0.0f, 29.0f, 66.0f, 5.0f, -0.4f, 78.0f, 1.0f, 0.0f}},
 }};
-
-// Index of the factory preset with this name (compared ignoring case), or -1 when there is none.
-int findFactoryPreset(juce::StringRef name);

@@ -1,5 +1,7 @@
 #include "PluginProcessor.h"
 
+#include <algorithm>
+
 namespace
 {
 // Gestures stay open while a controller keeps moving and close this long after its last change.

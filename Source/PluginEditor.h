@@ -58,7 +58,8 @@ private:
     void paintSettingsBackground(juce::Graphics& g);
     void paintUpdateBanner(juce::Graphics& g);
     void paintPanelLayers(juce::Graphics& g);
-    const juce::Image& cachedPanelLayers();
+    // The layers at a whole-number pixel scale, drawn again only when something they show changed.
+    const juce::Image& cachedPanelLayers(int pixelScale);
 
     // Knob index order.
     std::array<juce::Slider*, kNumKnobs> knobs();
@@ -90,11 +91,12 @@ private:
     juce::String latestVersion;
 
     // The editor's own layers under the banner change only with the size, the mode and the knob
-    // positions, so a repaint at the window's pixel scale copies this image instead of drawing
-    // them again.
+    // positions, so the 33 ms repaint copies this picture of them instead of drawing them again.
     struct PanelLayerCache
     {
         juce::Image image;
+        int pixelScale = 1;
+        juce::Rectangle<int> size;
         bool settingsPanelOpen = false;
         juce::Rectangle<int> mixKnobBounds;
         juce::Rectangle<int> inputKnobBounds;

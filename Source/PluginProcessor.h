@@ -81,12 +81,18 @@ public:
     std::atomic<int> midiLearnTarget{ -1 };
 
 private:
+    // At most 255 MIDI-driven changes wait for the message thread; more are dropped.
     static constexpr std::size_t kAutomationQueueSize = 256;
 
+    // The parameters the controllers drive, in knob order.
     std::array<juce::RangedAudioParameter*, kNumKnobs> learnableParameters{};
+    // Single-producer single-consumer ring from the audio thread to the message thread: each side
+    // advances only its own index, publishing it with release and reading the other's with acquire.
     std::array<AutomationEvent, kAutomationQueueSize> automationQueue{};
     std::atomic<std::size_t> automationWriteIndex{ 0 };
     std::atomic<std::size_t> automationReadIndex{ 0 };
+    // Message thread only: an open host gesture per knob, and when its last value went to the host
+    // (millisecond counter).
     std::array<bool, kNumKnobs> gestureActive{};
     std::array<double, kNumKnobs> lastMidiChangeTimeMs{};
 
@@ -95,14 +101,16 @@ public:
     std::atomic<int> factoryPresetIndex{ -1 };
 
 private:
+    // True only while loadFactoryPreset writes parameters, so its changes do not count as edits.
     std::atomic<bool> applyingPreset{ false };
 
     float decayedLevel(const std::atomic<float>& level) const;
 
-    void handleMidiControllers(const juce::MidiBuffer& midiMessages);
-    void pushAutomationEvent(int knobIndex, float normalisedValue);
-    void flushAutomationEventsOnMessageThread();
-    void endOpenGestures();
+    // MIDI learning and the bridge to host automation.
+    void handleMidiControllers(const juce::MidiBuffer& midiMessages); // audio thread, first in processBlock
+    void pushAutomationEvent(int knobIndex, float normalisedValue);   // audio thread
+    void flushAutomationEventsOnMessageThread();                      // every timer tick
+    void endOpenGestures();                                           // destructor, after the timer stops
 
     void timerCallback() override;
     void parameterChanged(const juce::String& parameterID, float newValue) override;

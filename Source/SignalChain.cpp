@@ -70,6 +70,11 @@ inline int maxDelaySamplesFor(double sampleRate) { return std::max(1, truncateTo
 
 void CompressorChain::prepare(double sampleRate, int samplesPerBlock, const ChainSettings& settings)
 {
+    // Some hosts prepare with a rate of 0 before they know their device; every coefficient would then be
+    // NaN or infinite, so such a rate keeps the chain at the rate it starts with.
+    if (!(sampleRate > 0.0 && sampleRate <= kMaxSampleRate))
+        sampleRate = kInitialSampleRate;
+
     // Detection and gain computer.
     currentSampleRate = sampleRate;
     channelGain = { 1.0f, 1.0f };

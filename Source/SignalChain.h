@@ -47,6 +47,11 @@ public:
     void processWithoutRepair(float* const* channels, int numChannels, int numSamples,
                               const ChainSettings& settings);
 
+    // The normal path computed faster, with the same result to within the last bits of the transcendental
+    // functions: the two channels in SIMD lanes, vectorised exp/log10/pow/tanh, unchanged values reused
+    // (SignalChainFast.cpp). Same contract as process().
+    void processFast(float* const* channels, int numChannels, int numSamples, const ChainSettings& settings);
+
     // Bypass path: leaves the audio untouched and moves no state except the two peak holds, which follow
     // the input's peak (and are reset to 0 should they have become infinite). Audio thread.
     void processBypass(const float* const* channels, int numChannels, int numSamples);
@@ -63,8 +68,13 @@ public:
     float getInputPeakHold() const { return inputPeakHold; }
     float getOutputPeakHold() const { return outputPeakHold; }
 
+    // Rate the chain runs at before its first prepare, and after a prepare with a rate that is not a
+    // positive number up to kMaxSampleRate (Hz).
+    static constexpr double kInitialSampleRate = 44100.0;
+    static constexpr double kMaxSampleRate = 1.0e7;
+
     // Sample rate of the last prepare (44100 before the first one).
-    double currentSampleRate = 44100.0;
+    double currentSampleRate = kInitialSampleRate;
 
     // Detection, gain computer and smoothed controls.
     std::array<float, kMaxChannels> channelGain{ 1.0f, 1.0f }; // smoothed linear compressor gain

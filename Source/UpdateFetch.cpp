@@ -291,7 +291,7 @@ std::unique_ptr<UpdateCheckJob> startUpdateCheck(juce::StringArray servers,
 {
     auto state = std::make_shared<State>(std::move(onResult));
     auto& watchdog = RequestWatchdog::getInstance();
-    // WorkerShutdownHook::ensureExists();
+    WorkerShutdownHook::ensureExists();
 
     if (watchdog.beginWorker())
     {

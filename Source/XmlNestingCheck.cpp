@@ -151,7 +151,10 @@ private:
                     {
                         // The parser steps over the offending character, even the terminating zero.
                         if (input[0] == 0)
+                        {
                             unbounded = true;
+                            return {};
+                        }
 
                         break;
                     }

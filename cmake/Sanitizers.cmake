@@ -1,7 +1,8 @@
 # Sanitizer build configurations, for the whole build including the JUCE modules:
-#   -DZORO_SANITIZE=address   AddressSanitizer + UndefinedBehaviorSanitizer
+#   -DZORO_SANITIZE=address   AddressSanitizer + UndefinedBehaviorSanitizer (with -DZORO_FUZZ=ON under clang
+#                             also the coverage instrumentation of the libFuzzer targets)
 #   -DZORO_SANITIZE=thread    ThreadSanitizer
-# Both log JUCE assertions, which the test support turns into test failures.
+# Both compile JUCE's assertions in and log them, which the test support turns into test failures.
 set(ZORO_SANITIZE "" CACHE STRING "Sanitizer configuration: empty, address or thread")
 
 if(ZORO_SANITIZE STREQUAL "address")
@@ -10,6 +11,11 @@ elseif(ZORO_SANITIZE STREQUAL "thread")
     set(sanitizer_flags -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT ZORO_SANITIZE STREQUAL "")
     message(FATAL_ERROR "ZORO_SANITIZE must be empty, address or thread, not '${ZORO_SANITIZE}'")
+endif()
+
+option(ZORO_FUZZ "Build the fuzz targets as libFuzzer programs (needs clang)" OFF)
+if(ZORO_FUZZ)
+    list(APPEND sanitizer_flags -fsanitize=fuzzer-no-link)
 endif()
 
 if(sanitizer_flags)

@@ -1,23 +1,24 @@
 #!/usr/bin/env bash
 # Builds the tests under the sanitizers and runs them:
-#   build-asan: AddressSanitizer + UndefinedBehaviorSanitizer, Debug (JUCE assertions fail tests), every test;
-#   build-tsan: ThreadSanitizer, the tests where threads meet (MIDI/automation bridge, meters, update check).
+#   build-asan: clang with AddressSanitizer + UndefinedBehaviorSanitizer and JUCE assertions on, every test;
+#               the same build holds the libFuzzer targets (scripts/run-fuzzers.sh);
+#   build-tsan: ThreadSanitizer, the tests where threads meet (tests/support/tsan-tests.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
 supp="$PWD/tests/support"
 
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DZORO_SANITIZE=address -DZORO_BUILD_BENCHMARKS=OFF >/dev/null
+scripts/configure-asan.sh
 cmake --build build-asan -j "$jobs"
 (
     cd build-asan
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
+    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
     ctest --output-on-failure -j "$jobs" --timeout 900
 )
 
-cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=Debug -DZORO_SANITIZE=thread -DZORO_BUILD_BENCHMARKS=OFF >/dev/null
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORO_SANITIZE=thread -DZORO_BUILD_BENCHMARKS=OFF >/dev/null
 tsan_targets=$(sed -n 's/^target: *//p' tests/support/tsan-tests.txt)
 tsan_filter=$(sed -n 's/^tests: *//p' tests/support/tsan-tests.txt)
 # shellcheck disable=SC2086

@@ -67,8 +67,8 @@ std::unique_ptr<juce::AudioPluginInstance> load(PluginHostHarness::Host& host,
         return nullptr;
 
     // A plug-in with a sidechain input of its own keeps its layout; the extra input stays silent.
-    if (!PluginHostHarness::setMainLayout(*instance, juce::AudioChannelSet::stereo()) &&
-        (instance->getMainBusNumInputChannels() != 2 || instance->getMainBusNumOutputChannels() != 2))
+    if (!PluginHostHarness::setMainLayout(*instance, juce::AudioChannelSet::stereo())
+        && (instance->getTotalNumInputChannels() < 2 || instance->getTotalNumOutputChannels() != 2))
     {
         error = "refuses a stereo layout";
         return nullptr;

@@ -129,33 +129,47 @@ public:
 
 TEST_F(EditorPainting, CachedLayersAreIdenticalToDrawnOnes)
 {
-    for (const auto settingsOpen : {false, true})
+    struct Case
     {
-        if (settingsOpen)
+        bool settingsOpen;
+        int pixelScale; // 2 for a high-density display
+    };
+
+    for (const auto& c : {Case{false, 1}, Case{false, 2}, Case{true, 1}, Case{true, 2}})
+    {
+        if (c.settingsOpen != (child(ComponentIds::kMidiLearnButtons[0]).isVisible()))
             click(child(ComponentIds::kSettingsButton));
 
-        editor->applyUpdateCheckResult({settingsOpen, "0.2.0"});
+        editor->applyUpdateCheckResult({c.settingsOpen, "0.2.0"});
 
-        juce::Image cached(juce::Image::ARGB, 890, 310, true, juce::SoftwareImageType());
+        const auto paintWith = [&](juce::LowLevelGraphicsSoftwareRenderer& renderer, int frames)
         {
-            juce::Graphics g(cached);
-            editor->paint(g);
-            editor->paint(g); // the second frame comes from the cache
-        }
+            juce::Graphics g(renderer);
+            g.addTransform(juce::AffineTransform::scale(static_cast<float>(c.pixelScale)));
+            for (int frame = 0; frame < frames; ++frame)
+                editor->paint(g);
+        };
 
-        juce::Image drawn(juce::Image::ARGB, 890, 310, true, juce::SoftwareImageType());
+        const auto width = 890 * c.pixelScale;
+        const auto height = 310 * c.pixelScale;
+        juce::Image cached(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        juce::Image drawn(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        {
+            juce::LowLevelGraphicsSoftwareRenderer renderer(cached);
+            paintWith(renderer, 2); // the second frame comes from the cache
+        }
         {
             DirectRenderer renderer(drawn);
-            juce::Graphics g(renderer);
-            editor->paint(g);
+            paintWith(renderer, 1);
         }
 
         auto differing = 0;
-        for (int y = 0; y < 310; ++y)
-            for (int x = 0; x < 890; ++x)
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
                 differing += cached.getPixelAt(x, y) != drawn.getPixelAt(x, y) ? 1 : 0;
 
-        EXPECT_EQ(differing, 0) << (settingsOpen ? "settings panel" : "front panel");
+        EXPECT_EQ(differing, 0) << (c.settingsOpen ? "settings panel" : "front panel") << " at "
+                                << c.pixelScale << "x";
     }
 }
 } // namespace

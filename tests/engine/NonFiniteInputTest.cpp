@@ -241,3 +241,23 @@ TEST(NonFiniteInput, BypassedInfinityLeavesTheMetersFinite)
     processor.processBlock(clean, midi);
     EXPECT_GT(processor.getInputLevel(), 0.05f);
 }
+
+// Hosts that prepare before they know their device pass a rate of 0 (or worse); the chain then runs at
+// its initial 44.1 kHz instead of computing every coefficient from a division by zero.
+TEST(BadSampleRate, ARateThatIsNotAPositiveNumberRunsTheChainAtTheInitialRate)
+{
+    for (const double rate : { 0.0, -48000.0, double(kNaN), double(kInfinity) })
+    {
+        ZororevaVevuAudioProcessor processor;
+        processor.prepareToPlay(rate, 0);
+        auto buffer = makeBuffer(2, 2048, 44100.0);
+        processInBlocks(processor, buffer, 512);
+        EXPECT_TRUE(allFinite(buffer)) << "rate " << rate;
+
+        ZororevaVevuAudioProcessor reference;
+        reference.prepareToPlay(44100.0, 0);
+        auto expected = makeBuffer(2, 2048, 44100.0);
+        processInBlocks(reference, expected, 512);
+        EXPECT_TRUE(bitIdentical(buffer, expected)) << "rate " << rate;
+    }
+}

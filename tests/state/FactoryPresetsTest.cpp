@@ -118,15 +118,6 @@ TEST(FactoryPresets, ReapplyingAPresetSendsEveryGestureAgain)
     EXPECT_EQ(processor.factoryPresetIndex.load(), 5);
 }
 
-TEST(FactoryPresets, FindsPresetsByNameIgnoringCase)
-{
-    EXPECT_EQ(findFactoryPreset("Drum Punch"), 0);
-    EXPECT_EQ(findFactoryPreset("master - loud glue"), 13);
-    EXPECT_EQ(findFactoryPreset("VOCALS - POP CLAMP"), 9);
-    EXPECT_EQ(findFactoryPreset("Drum"), -1);
-    EXPECT_EQ(findFactoryPreset(""), -1);
-}
-
 class CustomMarking : public ::testing::TestWithParam<int>
 {
 };

@@ -220,6 +220,7 @@ TEST(StateBlock, UnreadableBlocksChangeNothing)
         {"not XML", wrapText("this is not XML")},
         {"unclosed root", wrapText("<PARAMETERS midiCC_mix=\"4\">")},
         {"mismatched quotes", wrapText("<PARAMETERS midiCC_mix=\"4/>")},
+        {"instruction before text", wrapText("<PARAMETERS midiCC_mix=\"4\"><?x?>text</PARAMETERS>")},
         {"document type",
          wrapText("<!DOCTYPE x [<!ENTITY e \"<a/>\">]><PARAMETERS midiCC_mix=\"4\">&e;</PARAMETERS>")},
     };

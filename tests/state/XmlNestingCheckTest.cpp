@@ -115,10 +115,10 @@ TEST(XmlNestingCheck, AgreesWithTheParserOnRandomDocuments)
     std::mt19937 random(2024);
     int parsed = 0;
 
-    for (int round = 0; round < 20000; ++round)
+    for (int round = 0; round < 50000; ++round)
     {
         juce::String text = "<r>";
-        const int length = std::uniform_int_distribution<int>(1, 24)(random);
+        const int length = std::uniform_int_distribution<int>(1, 32)(random);
         for (int i = 0; i < length; ++i)
             text << pieces[std::uniform_int_distribution<size_t>(0, std::size(pieces) - 1)(random)];
         text << "</r>";
@@ -135,6 +135,6 @@ TEST(XmlNestingCheck, AgreesWithTheParserOnRandomDocuments)
         ASSERT_EQ(measured, depth) << text;
     }
 
-    EXPECT_GT(parsed, 2000);
+    EXPECT_GT(parsed, 5000);
 }
 } // namespace

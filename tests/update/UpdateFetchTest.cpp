@@ -192,31 +192,26 @@ INSTANTIATE_TEST_SUITE_P(Requests, UpdateFetchDestroyedJobTest,
                                            PendingRequestCase{"reading", Server::Behaviour::dripBody}),
                          [](const auto& testCase) { return std::string(testCase.param.name); });
 
-void shutDownJuceDuringACheck()
+// Whether the check's connection was closed while JUCE shut down.
+bool shutDownJuceDuringACheck()
 {
     const Server slow({Server::Behaviour::dripBody, 200, "application/json", kUpdateReply});
-    auto job = startUpdateCheck(juce::StringArray(juce::String(slow.getBaseAddress())),
-                                [](const UpdateCheckResult&) { std::abort(); });
+    const auto job = startUpdateCheck(juce::StringArray(juce::String(slow.getBaseAddress())),
+                                      [](const UpdateCheckResult&) { std::abort(); });
 
-    if (slow.waitForRequests(1, 5s))
-        juce::shutdownJuce_GUI(); // with the check still running
+    if (!slow.waitForRequests(1, 5s))
+        return false;
+
+    juce::shutdownJuce_GUI();
+    return slow.waitForClientToLeave(500ms); // rather than at the 10 s request deadline
 }
 
 // When JUCE shuts down (the last plug-in instance has gone, before the library is unloaded) a running check
-// is cancelled and its worker waited for: the process then exits cleanly, with no JUCE object left behind.
-TEST(UpdateFetchDeathTest, ShuttingDownDuringACheckCancelsItAndEndsPromptly)
+// is cancelled and its worker waited for, and the process then exits cleanly with no JUCE object left behind.
+TEST(UpdateFetchDeathTest, ShuttingDownDuringACheckCancelsIt)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    const auto start = Clock::now();
-
-    EXPECT_EXIT(
-        {
-            shutDownJuceDuringACheck();
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(0), "");
-
-    EXPECT_LT(Clock::now() - start, 8s); // the 10 s request deadline did not have to end it
+    EXPECT_EXIT(std::exit(shutDownJuceDuringACheck() ? 0 : 1), ::testing::ExitedWithCode(0), "");
 }
 
 TEST(UpdateFetch, TheServerListFromTheEnvironmentIsAskedInOrder)

@@ -64,6 +64,8 @@ void drawKnurling(juce::Graphics& g, float centre, float inner, float outer, flo
     }
 }
 
+// Each knob is designed on a reference frame; "unit" is one pixel of that frame, so the strokes
+// scale with the frame side.
 void drawCreamKnob(juce::Graphics& g, float side, float angle)
 {
     const auto c = side / 2.0f, r = side / 2.0f, unit = side / 124.0f;

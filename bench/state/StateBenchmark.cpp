@@ -1,0 +1,112 @@
+// Costs on the message thread (saving and restoring state, refusing a hostile block) and on the audio
+// thread (the MIDI scan). Counters: us_per_call for the state calls, ns_per_message for the scan.
+#include "PluginProcessor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <benchmark/benchmark.h>
+
+#include <string>
+
+namespace
+{
+// The binary XML wrapper around any text.
+juce::MemoryBlock wrapText(const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out(block, false);
+    out.writeInt(0x21324356);
+    out.writeInt((int)text.size());
+    out.write(text.data(), text.size());
+    out.writeByte(0);
+    out.flush();
+    return block;
+}
+
+void reportPerCall(benchmark::State& state)
+{
+    state.counters["us_per_call"] = benchmark::Counter(
+        (double)state.iterations() * 1.0e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+
+void saveState(benchmark::State& state)
+{
+    ZororevaVevuAudioProcessor processor;
+    processor.loadFactoryPreset(3);
+    juce::MemoryBlock block;
+    for (auto _ : state)
+    {
+        processor.getStateInformation(block);
+        benchmark::DoNotOptimize(block.getData());
+    }
+    reportPerCall(state);
+}
+
+void restoreState(benchmark::State& state)
+{
+    ZororevaVevuAudioProcessor source;
+    source.loadFactoryPreset(3);
+    juce::MemoryBlock block;
+    source.getStateInformation(block);
+
+    ZororevaVevuAudioProcessor processor;
+    for (auto _ : state)
+        processor.setStateInformation(block.getData(), (int)block.getSize());
+    reportPerCall(state);
+}
+
+// A well-formed block nested range(0) levels deep, refused before any recursive parsing.
+void refuseDeepNesting(benchmark::State& state)
+{
+    const auto levels = (size_t)state.range(0);
+    std::string text = "<PARAMETERS>";
+    text.reserve(levels * 7 + 32);
+    for (size_t i = 1; i < levels; ++i)
+        text += "<a>";
+    for (size_t i = 1; i < levels; ++i)
+        text += "</a>";
+    text += "</PARAMETERS>";
+    const auto block = wrapText(text);
+
+    ZororevaVevuAudioProcessor processor;
+    for (auto _ : state)
+        processor.setStateInformation(block.getData(), (int)block.getSize());
+    reportPerCall(state);
+}
+
+// range(0) controller messages for one bound knob in an empty block: only the scan runs. Past the
+// first 255 the ring is full, as in a flood.
+void midiScan(benchmark::State& state)
+{
+    ZororevaVevuAudioProcessor processor;
+    processor.midiCcAssignments[compressIndex].store(20);
+    juce::MidiBuffer midi;
+    for (int i = 0; i < state.range(0); ++i)
+        midi.addEvent(juce::MidiMessage::controllerEvent(1, 20, i % 128), i);
+    juce::AudioBuffer<float> empty(2, 0);
+
+    for (auto _ : state)
+        processor.processBlock(empty, midi);
+
+    state.counters["ns_per_message"] =
+        benchmark::Counter((double)state.iterations() * (double)state.range(0) * 1.0e-9,
+                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+}
+} // namespace
+
+BENCHMARK(saveState)->Unit(benchmark::kMicrosecond);
+BENCHMARK(restoreState)->Unit(benchmark::kMicrosecond);
+BENCHMARK(refuseDeepNesting)->Arg(8192)->Arg(1000000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(midiScan)->Arg(16)->Arg(1024);
+
+int main(int argc, char** argv)
+{
+    juce::ScopedJuceInitialiser_GUI juceInitialiser; // the processor starts a message-thread timer
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,183 @@
+// Error bounds of the vectorised functions over the domains the chain uses, against long double, and
+// the C library's special values.
+#include "FastMath.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <functional>
+#include <limits>
+#include <math.h>
+#include <xmmintrin.h>
+
+namespace
+{
+// A correctly rounded float is within 2^-24 relative of the exact value; allow a sliver more for the
+// rare result next to a rounding boundary.
+constexpr double kMaxRelativeError = 6.0e-8;
+
+float lane0(FastMath::Float4 v)
+{
+    return _mm_cvtss_f32(v);
+}
+float lane1(FastMath::Float4 v)
+{
+    return _mm_cvtss_f32(_mm_shuffle_ps(v, v, _MM_SHUFFLE(1, 1, 1, 1)));
+}
+
+// The chain runs with denormals flushed to zero; so do these tests.
+class FlushDenormals
+{
+public:
+    FlushDenormals() : saved(_mm_getcsr()) { _mm_setcsr(saved | 0x8040); }
+    ~FlushDenormals() { _mm_setcsr(saved); }
+
+private:
+    unsigned int saved;
+};
+
+struct Domain
+{
+    const char* name;
+    std::function<FastMath::Float4(FastMath::Float4)> fast;
+    std::function<long double(long double)> exact;
+    float lo, hi;
+};
+
+// The largest relative error over evenly spaced points of [lo, hi], both lanes, results in the normal
+// float range only (smaller ones flush to zero, as the C library's do in this mode).
+double largestRelativeError(const Domain& domain, int points)
+{
+    double largest = 0.0;
+    for (int i = 0; i < points; ++i)
+    {
+        const float x0 = domain.lo + (domain.hi - domain.lo) * (float)((double)i / (points - 1));
+        const float x1 = domain.hi - (domain.hi - domain.lo) * (float)((double)i / (points - 1));
+        const auto result = domain.fast(_mm_setr_ps(x0, x1, 0.0f, 0.0f));
+        for (const auto& [x, y] : {std::pair{x0, lane0(result)}, std::pair{x1, lane1(result)}})
+        {
+            const long double exact = domain.exact((long double)x);
+            if (std::fabs(exact) < (long double)std::numeric_limits<float>::min())
+                continue;
+            largest = std::max(largest, (double)std::fabs(((long double)y - exact) / exact));
+        }
+    }
+    return largest;
+}
+
+TEST(FastMath, RelativeErrorWithinHalfAnUlpOverTheChainsDomains)
+{
+    const FlushDenormals flush;
+    using F = FastMath::Float4;
+    const Domain domains[] = {
+        // Coefficients exp(-1 / (fs tau)) and corner exponents are small and negative; the range covers
+        // every float result.
+        {"exp near 0", [](F x) { return FastMath::exp(x); }, [](long double x) { return expl(x); }, -0.1f,
+         0.0f},
+        {"exp", [](F x) { return FastMath::exp(x); }, [](long double x) { return expl(x); }, -87.0f, 88.0f},
+        // Gains from dB / 20: reductions up to hundreds of dB.
+        {"exp10", [](F x) { return FastMath::exp10(x); }, [](long double x) { return exp10l(x); }, -37.0f,
+         38.0f},
+        {"exp10 of gains", [](F x) { return FastMath::exp10(x); }, [](long double x) { return exp10l(x); },
+         -3.0f, 0.0f},
+        {"log10 of levels", [](F x) { return FastMath::log10(x); }, [](long double x) { return log10l(x); },
+         1.0e-10f, 1.0f},
+        {"log10 near 1", [](F x) { return FastMath::log10(x); }, [](long double x) { return log10l(x); },
+         0.5f, 2.0f},
+        {"log10 of large values", [](F x) { return FastMath::log10(x); },
+         [](long double x) { return log10l(x); }, 1.0f, 3.0e38f},
+        {"tanh", [](F x) { return FastMath::tanh(x); }, [](long double x) { return tanhl(x); }, -12.0f,
+         12.0f},
+        {"tanh near 0", [](F x) { return FastMath::tanh(x); }, [](long double x) { return tanhl(x); },
+         -1.0e-3f, 1.0e-3f},
+        {"pow x^0.62", [](F x) { return FastMath::pow(x, _mm_set1_ps(0.62f)); },
+         [](long double x) { return powl(x, 0.62L); }, 1.0e-6f, 1.0f},
+        {"pow x^1.28", [](F x) { return FastMath::pow(x, _mm_set1_ps(1.28f)); },
+         [](long double x) { return powl(x, (long double)1.28f); }, 0.0f, 1.0f},
+        {"sqrt", [](F x) { return FastMath::sqrt(x); }, [](long double x) { return sqrtl(x); }, 0.0f, 1.0f},
+    };
+
+    for (const auto& domain : domains)
+        EXPECT_LE(largestRelativeError(domain, 200001), kMaxRelativeError) << domain.name;
+}
+
+TEST(FastMath, Log10OfEveryBinadeIsAccurate)
+{
+    // log10 splits off the exponent: walk each binade of the positive normal floats.
+    double largest = 0.0;
+    for (int exponent = -126; exponent <= 127; ++exponent)
+        for (int step = 0; step < 512; ++step)
+        {
+            const float x = std::ldexp(1.0f + (float)step / 512.0f + 1.0e-4f, exponent);
+            if (!std::isfinite(x))
+                continue;
+            const long double exact = log10l((long double)x);
+            const float y = lane0(FastMath::log10(_mm_set1_ps(x)));
+            if (exact != 0.0L)
+                largest = std::max(largest, (double)std::fabs(((long double)y - exact) / exact));
+        }
+    EXPECT_LE(largest, kMaxRelativeError);
+    EXPECT_EQ(lane0(FastMath::log10(_mm_set1_ps(1.0f))), 0.0f);
+}
+
+TEST(FastMath, SpecialValuesFollowTheCLibrary)
+{
+    const FlushDenormals flush;
+    constexpr float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const auto exp = [](float x) { return lane0(FastMath::exp(_mm_set1_ps(x))); };
+    const auto exp10 = [](float x) { return lane0(FastMath::exp10(_mm_set1_ps(x))); };
+    const auto log10 = [](float x) { return lane0(FastMath::log10(_mm_set1_ps(x))); };
+    const auto tanh = [](float x) { return lane0(FastMath::tanh(_mm_set1_ps(x))); };
+    const auto pow = [](float x, float y) { return lane0(FastMath::pow(_mm_set1_ps(x), _mm_set1_ps(y))); };
+
+    EXPECT_EQ(exp(0.0f), 1.0f);
+    EXPECT_EQ(exp(-0.0f), 1.0f);
+    EXPECT_EQ(exp(inf), inf);
+    EXPECT_EQ(exp(-inf), 0.0f);
+    EXPECT_EQ(exp(89.0f), inf);
+    EXPECT_EQ(exp(-104.0f), 0.0f);
+    EXPECT_TRUE(std::isnan(exp(nan)));
+
+    EXPECT_EQ(exp10(-0.0f), 1.0f);
+    EXPECT_EQ(exp10(1.0f), 10.0f);
+    EXPECT_EQ(exp10(-1.0f), 0.1f);
+    EXPECT_EQ(exp10(39.0f), inf);
+    EXPECT_EQ(exp10(-inf), 0.0f);
+    EXPECT_TRUE(std::isnan(exp10(nan)));
+
+    EXPECT_EQ(log10(0.0f), -inf);
+    EXPECT_EQ(log10(-0.0f), -inf);
+    EXPECT_EQ(log10(inf), inf);
+    EXPECT_EQ(log10(100.0f), 2.0f);
+    EXPECT_TRUE(std::isnan(log10(-1.0f)));
+    EXPECT_TRUE(std::isnan(log10(-inf)));
+    EXPECT_TRUE(std::isnan(log10(nan)));
+
+    EXPECT_EQ(tanh(inf), 1.0f);
+    EXPECT_EQ(tanh(-inf), -1.0f);
+    EXPECT_EQ(tanh(30.0f), 1.0f);
+    EXPECT_EQ(tanh(-30.0f), -1.0f);
+    EXPECT_EQ(tanh(0.0f), 0.0f);
+    EXPECT_TRUE(std::signbit(tanh(-0.0f)));
+    EXPECT_TRUE(std::isnan(tanh(nan)));
+
+    EXPECT_EQ(pow(0.0f, 0.62f), 0.0f);
+    EXPECT_EQ(pow(1.0f, 0.62f), 1.0f);
+    EXPECT_EQ(pow(0.0f, 0.0f), 1.0f);
+    EXPECT_EQ(pow(nan, 0.0f), 1.0f);
+    EXPECT_EQ(pow(0.25f, 0.5f), 0.5f);
+    EXPECT_TRUE(std::isnan(pow(nan, 0.62f)));
+}
+
+TEST(FastMath, LanesAreIndependent)
+{
+    const auto result = FastMath::exp10(_mm_setr_ps(-1.0f, 2.0f, 0.0f, 0.0f));
+    EXPECT_EQ(lane0(result), 0.1f);
+    EXPECT_EQ(lane1(result), 100.0f);
+    const auto logs =
+        FastMath::log10(_mm_setr_ps(std::numeric_limits<float>::quiet_NaN(), 1000.0f, 0.0f, 0.0f));
+    EXPECT_TRUE(std::isnan(lane0(logs)));
+    EXPECT_EQ(lane1(logs), 3.0f);
+}
+} // namespace
