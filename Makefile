@@ -3,8 +3,9 @@ BUILD_DIR ?= build
 BUILD_TYPE ?= Release
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
+FUZZ_SECONDS ?= 60
 
-.PHONY: setup configure build run test bench install-plugins screenshots sanitize clean
+.PHONY: setup configure build run test bench install-plugins screenshots sanitize fuzz clean
 
 setup:
 	@scripts/setup.sh test
@@ -37,5 +38,9 @@ sanitize:
 	@scripts/setup.sh sanitize
 	@scripts/run-sanitizers.sh
 
+fuzz:
+	@scripts/setup.sh sanitize
+	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzzers.sh
+
 clean:
-	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz build-rtsan
+	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

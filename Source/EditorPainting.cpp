@@ -1,6 +1,5 @@
-// The editor's own painting: the ground, the wood cheeks, the gold face with
-// its display window and control band, the settings background, the update
-// banner and the maker's mark.
+// The editor's own painting: the ground, the wood cheeks, the gold face with its display window and
+// control band, the settings background, the update banner and the maker's mark.
 
 #include "Assets.h"
 #include "EditorLayout.h"
@@ -10,8 +9,8 @@
 
 namespace
 {
-// A float rectangle grown (negative inset) or shrunk by the same amount on
-// every side, never narrower or shorter than zero.
+// A float rectangle shrunk (or, for a negative amount, grown) by the same amount on every side, never
+// narrower or shorter than zero.
 juce::Rectangle<float> inset(juce::Rectangle<int> area, float amount)
 {
     const auto r = area.toFloat();
@@ -77,8 +76,7 @@ void paintPanelFace(juce::Graphics& g, const EditorLayout::PanelGeometry& geomet
     g.fillRect(panel);
 }
 
-// The recessed dark screen: drop shadows and a rim outside, the glass and inner
-// rims clipped to it.
+// The recessed dark screen: drop shadows and a rim outside, the glass and inner rims clipped to it.
 void paintDisplayWindow(juce::Graphics& g, const EditorLayout::PanelGeometry& geometry)
 {
     const auto screen = geometry.screen();
@@ -121,8 +119,7 @@ void paintDisplayWindow(juce::Graphics& g, const EditorLayout::PanelGeometry& ge
     outlineRounded(g, juce::Colour(0x9e000000), inset(screen, -0.2f), 4.8f, 1.0f);
 }
 
-// The raised gold strip that carries the knobs, with its shadow, rims and bevel
-// lines.
+// The raised gold strip that carries the knobs, with its shadow, rims and bevel lines.
 void paintControlBand(juce::Graphics& g, const EditorLayout::PanelGeometry& geometry)
 {
     const auto band = geometry.band();

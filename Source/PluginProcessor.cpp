@@ -63,7 +63,7 @@ void ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, 
     if (settings.bypass >= 0.5f)
         chain.processBypass(buffer.getArrayOfReadPointers(), numChannels, numSamples);
     else
-        chain.process(buffer.getArrayOfWritePointers(), numChannels, numSamples, settings);
+        chain.processFast(buffer.getArrayOfWritePointers(), numChannels, numSamples, settings);
 
     publishLevels();
 }

@@ -25,14 +25,16 @@ using FastMath::Float4;
 
 constexpr float kMinusTwoPi = -6.28318530717958647692f;
 
-// Scalar helpers with the reference's NaN semantics.
+// Scalar helpers with the reference's NaN semantics, without branches: minss and maxss return their
+// second operand when either is NaN, so clamp(v, lo, hi) for lo < hi passes a NaN, and max(v, floor) gives
+// the floor for it.
 inline float clampTo(float v, float lo, float hi)
 {
-    return v > hi ? hi : (v < lo ? lo : v);
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(lo), _mm_min_ss(_mm_set_ss(hi), _mm_set_ss(v))));
 }
 inline float maxOrFloor(float v, float floor)
 {
-    return v > floor ? v : floor;
+    return _mm_cvtss_f32(_mm_max_ss(_mm_set_ss(v), _mm_set_ss(floor)));
 }
 inline void raiseMaximum(float& maximum, float value)
 {
@@ -89,6 +91,24 @@ inline Float4 absOf(Float4 v)
 {
     return _mm_andnot_ps(splat(-0.0f), v);
 }
+// Two samples in one register: lanes 0 and 1 from a, lanes 2 and 3 from b.
+inline Float4 joinPair(Float4 a, Float4 b)
+{
+    return _mm_movelh_ps(a, b);
+}
+inline Float4 highPair(Float4 v)
+{
+    return _mm_movehl_ps(v, v);
+}
+inline Float4 splatPair(float a, float b)
+{
+    return _mm_setr_ps(a, a, b, b);
+}
+inline Float4 maskPair(bool a, bool b)
+{
+    return _mm_castsi128_ps(_mm_setr_epi32(-(int)a, -(int)a, -(int)b, -(int)b));
+}
+
 inline Float4 select(Float4 mask, Float4 a, Float4 b)
 {
     return _mm_or_ps(_mm_and_ps(mask, a), _mm_andnot_ps(mask, b));
@@ -178,33 +198,19 @@ struct PunchSettings
     }
 };
 
-// Sidechain corner from the envelopes: returns the exponent of the high-pass coefficient and the bass weight.
-inline float sidechainExponent(float lowBandEnvelope, float fullBandEnvelope, float fs, float& bassWeight)
+// Per-sample values that the detection hands to the gain computer and the output stage within a chunk.
+struct SampleFrame
 {
-    const float bassRatio = lowBandEnvelope / maxOrFloor(fullBandEnvelope, 1.0e-6f);
-    bassWeight = clampTo((bassRatio - 0.28f) / 0.62f, 0.0f, 1.0f);
-    const float corner = 35.0f + 185.0f * bassWeight;
-    return corner * kMinusTwoPi / fs;
-}
-
-// The high-pass coefficient, recomputed only when its exponent changed.
-struct SidechainCoefficient
-{
-    std::uint32_t key = 0;
-    bool valid = false;
-    float value = 0.0f;
-
-    float get(float exponent)
-    {
-        if (!valid || bitsOf(exponent) != key)
-        {
-            key = bitsOf(exponent);
-            valid = true;
-            value = lane0(FastMath::exp(splat(exponent)));
-        }
-        return value;
-    }
+    Float4 x, g, dry, det, target, aRelease, channelGain, wet, crushAmount, saturated, mixed, clipTarget;
+    float lowBandEnvelope, fullBandEnvelope, bassWeight, highPassCoefficient, peak;
+    float threshold, halfKnee, negativeHalfKnee, kneeDenominator, slope, makeupGain;
+    float detectorAverage, detectorMeanSquare, crossProduct, leftPower, rightPower;
+    float inputGain, outputGain, compress, punch, trimGain, mix, crush;
+    float crushOnset, crushDepthDenominator, crushExponent, crushDepthBoost, crushTransientFactor;
+    bool compressActive, softKnee;
 };
+
+constexpr int kChunkSize = 32;
 
 template<bool stereo>
 void processFastBlock(CompressorChain& chain, float* const* channels, int numSamples,
@@ -246,8 +252,8 @@ void processFastBlock(CompressorChain& chain, float* const* channels, int numSam
     const float maxDelayF = (float)maxDelaySamples;
     const float releaseBaseMs = 240.0f - 150.0f * compressTarget;
 
-    // Lanes that carry a channel: a mono block ignores lane 1 wherever lanes are combined.
-    const int processedLanes = stereo ? 0x3 : 0x1;
+    // Lanes that carry a channel when two samples share a register: a mono block ignores lanes 1 and 3.
+    const int processedLanes = stereo ? 0xf : 0x5;
 
     // The state, in registers for the block.
     float smoothedInputGain = chain.smoothedInputGain, smoothedOutputGain = chain.smoothedOutputGain;
@@ -283,117 +289,172 @@ void processFastBlock(CompressorChain& chain, float* const* channels, int numSam
 
     CompressSettings compress;
     PunchSettings punch;
-    SidechainCoefficient sidechain;
-
-    // The first sample's sidechain coefficient; later ones are computed a sample ahead.
-    float bassWeight = 0.0f;
-    float aHP = sidechain.get(sidechainExponent(lowBandEnvelope, fullBandEnvelope, fs, bassWeight));
 
     float inPeak = 0.0f;
     float outPeak = 0.0f;
 
-    for (int n = 0; n < numSamples; ++n)
+    // The block runs in chunks. The detection goes sample by sample (its filters feed back) and leaves,
+    // per sample, what the gain computer and the output stage need. Their transcendental functions do not
+    // depend on the previous sample, so they run over the chunk as batches that the processor overlaps;
+    // only the cheap one-pole recursions (channel gain, Crush low-pass, DC blocker, clipper gain) stay in
+    // sequence. Each value is computed from the same operands as in a sample-by-sample pass.
+    for (int chunkStart = 0; chunkStart < numSamples; chunkStart += kChunkSize)
     {
-        // 1. Smoothing.
-        smoothedInputGain = a20 * smoothedInputGain + b20 * inTarget;
-        smoothedOutputGain = a20 * smoothedOutputGain + b20 * outTarget;
-        smoothedCompress = a20 * smoothedCompress + b20 * compressTarget;
-        smoothedPunch = a20 * smoothedPunch + b20 * punchTarget;
-        smoothedCrush = a20 * smoothedCrush + b20 * crushTarget;
-        smoothedMix = a20 * smoothedMix + b20 * mixTarget;
-        smoothedTrimGain = a20 * smoothedTrimGain + b20 * trimTarget;
+        const int chunkLength = std::min(kChunkSize, numSamples - chunkStart);
+        SampleFrame frames[kChunkSize];
 
-        if (!punch.valid || bitsOf(smoothedPunch) != punch.key)
-            punch.update(smoothedPunch, maxDelaySamples, maxDelayF);
-        if (!compress.valid || bitsOf(smoothedCompress) != compress.key)
-            compress.update(smoothedCompress, autoMakeupOn);
-
-        // 2. Read position of the delay.
-        int readIndex = delayWriteIndex - punch.delay;
-        if (delayBufferSize > 0)
-            while (readIndex < 0)
-                readIndex += delayBufferSize;
-
-        // 3. Inputs.
-        const float x0 = out0[n];
-        const float x1 = stereo ? out1[n] : 0.0f;
-        float dry0 = x0, dry1 = x1;
-        if (delay0)
+        // Steps 1, 3 (the detector input), the low band of 6 and its envelopes of 7: everything the adaptive
+        // sidechain corner of step 5 depends on, which does not depend on the sidechain filter itself.
+        for (int i = 0; i < chunkLength; ++i)
         {
-            line0[delayWriteIndex] = x0;
-            dry0 = line0[readIndex];
+            const int n = chunkStart + i;
+            SampleFrame& f = frames[i];
+
+            // 1. Smoothing.
+            smoothedInputGain = a20 * smoothedInputGain + b20 * inTarget;
+            smoothedOutputGain = a20 * smoothedOutputGain + b20 * outTarget;
+            smoothedCompress = a20 * smoothedCompress + b20 * compressTarget;
+            smoothedPunch = a20 * smoothedPunch + b20 * punchTarget;
+            smoothedCrush = a20 * smoothedCrush + b20 * crushTarget;
+            smoothedMix = a20 * smoothedMix + b20 * mixTarget;
+            smoothedTrimGain = a20 * smoothedTrimGain + b20 * trimTarget;
+            f.inputGain = smoothedInputGain;
+            f.outputGain = smoothedOutputGain;
+            f.compress = smoothedCompress;
+            f.punch = smoothedPunch;
+            f.crush = smoothedCrush;
+            f.mix = smoothedMix;
+            f.trimGain = smoothedTrimGain;
+
+            // 3. Detector input.
+            f.x = pairOf(out0[n], stereo ? out1[n] : 0.0f);
+            f.g = f.x * splat(smoothedInputGain);
+
+            // 5. The envelopes before this sample's update set its sidechain corner.
+            f.lowBandEnvelope = lowBandEnvelope;
+            f.fullBandEnvelope = fullBandEnvelope;
+
+            // 6. Low band and the detector-input peak.
+            lowBandState = splat(aLow) * lowBandState + splat(1.0f - aLow) * f.g;
+            const Float4 lowMagnitude = absOf(lowBandState);
+            const Float4 gMagnitude = absOf(f.g);
+            float lowMag = 0.0f;
+            float peak = 0.0f;
+            raiseMaximum(lowMag, lane0(lowMagnitude));
+            raiseMaximum(peak, lane0(gMagnitude));
+            if (stereo)
+            {
+                raiseMaximum(lowMag, lane1(lowMagnitude));
+                raiseMaximum(peak, lane1(gMagnitude));
+            }
+            raiseMaximum(inPeak, peak);
+            f.peak = peak;
+
+            // 7. The two envelopes of the corner.
+            lowBandEnvelope = a60 * lowBandEnvelope + (1.0f - a60) * lowMag;
+            fullBandEnvelope = a60 * fullBandEnvelope + (1.0f - a60) * peak;
         }
-        if (stereo && delay1)
+
+        // 5. Bass weight and sidechain coefficient, four samples at a time.
+        for (int i = 0; i < chunkLength; i += 4)
         {
-            line1[delayWriteIndex] = x1;
-            dry1 = line1[readIndex];
+            alignas(16) float low[4], full[4];
+            for (int j = 0; j < 4; ++j)
+            {
+                const SampleFrame& f = frames[std::min(i + j, chunkLength - 1)];
+                low[j] = f.lowBandEnvelope;
+                full[j] = f.fullBandEnvelope;
+            }
+            const Float4 bassRatio = _mm_load_ps(low) / maxOrFloor(_mm_load_ps(full), splat(1.0e-6f));
+            const Float4 bassWeight =
+                clampOrdered((bassRatio - splat(0.28f)) / splat(0.62f), splat(0.0f), splat(1.0f));
+            const Float4 corner = splat(35.0f) + splat(185.0f) * bassWeight;
+            const Float4 aHP = FastMath::exp(corner * splat(kMinusTwoPi) / splat(fs));
+
+            alignas(16) float weights[4], coefficients[4];
+            _mm_store_ps(weights, bassWeight);
+            _mm_store_ps(coefficients, aHP);
+            for (int j = 0; j < 4 && i + j < chunkLength; ++j)
+            {
+                frames[i + j].bassWeight = weights[j];
+                frames[i + j].highPassCoefficient = coefficients[j];
+            }
         }
-        const Float4 dry = pairOf(dry0, dry1);
-        const float g0 = x0 * smoothedInputGain;
-        const float g1 = x1 * smoothedInputGain;
-        const Float4 g = pairOf(g0, g1);
 
-        // 4. Stereo statistics.
-        if (stereo)
+        // Steps 2 to 4, the sidechain filter of 6, the other envelopes of 7, 8 and 9.
+        for (int i = 0; i < chunkLength; ++i)
         {
-            crossProduct = a20 * crossProduct + b20 * (g1 * g0);
-            leftPower = a20 * leftPower + b20 * (g0 * g0);
-            rightPower = a20 * rightPower + b20 * (g1 * g1);
-        }
+            SampleFrame& f = frames[i];
 
-        // 5. (The sidechain coefficient aHP and bassWeight were computed from the envelopes before this
-        // sample's update.) 6. Channel filters and detector values.
-        lowBandState = splat(aLow) * lowBandState + splat(1.0f - aLow) * g;
-        const Float4 lowMagnitude = absOf(lowBandState);
-        sidechainHighPass = splat(aHP) * ((g + sidechainHighPass) - sidechainPrevInput);
-        sidechainPrevInput = g;
-        const Float4 gMagnitude = absOf(g);
-        const Float4 det = splat(0.75f) * absOf(sidechainHighPass) + splat(0.25f) * gMagnitude;
+            if (!punch.valid || bitsOf(f.punch) != punch.key)
+                punch.update(f.punch, maxDelaySamples, maxDelayF);
+            if (!compress.valid || bitsOf(f.compress) != compress.key)
+                compress.update(f.compress, autoMakeupOn);
 
-        float lowMag = 0.0f, D = 0.0f, peak = 0.0f;
-        raiseMaximum(lowMag, lane0(lowMagnitude));
-        raiseMaximum(D, lane0(det));
-        raiseMaximum(peak, lane0(gMagnitude));
-        if (stereo)
-        {
-            raiseMaximum(lowMag, lane1(lowMagnitude));
-            raiseMaximum(D, lane1(det));
-            raiseMaximum(peak, lane1(gMagnitude));
-        }
-        raiseMaximum(inPeak, peak);
+            // 2. Read position of the delay.
+            int readIndex = delayWriteIndex - punch.delay;
+            if (delayBufferSize > 0)
+                while (readIndex < 0)
+                    readIndex += delayBufferSize;
 
-        // 7. Envelopes, and from them the next sample's sidechain coefficient.
-        lowBandEnvelope = a60 * lowBandEnvelope + (1.0f - a60) * lowMag;
-        fullBandEnvelope = a60 * fullBandEnvelope + (1.0f - a60) * peak;
-        detectorAverage = a8 * detectorAverage + (1.0f - a8) * D;
-        detectorMeanSquare = a90 * detectorMeanSquare + (1.0f - a90) * (D * D);
-        fastEnvelope = a1p5 * fastEnvelope + (1.0f - a1p5) * D;
-        slowEnvelope = a30 * slowEnvelope + (1.0f - a30) * D;
+            // 3. Delayed dry input.
+            const float x0 = lane0(f.x);
+            const float x1 = lane1(f.x);
+            float dry0 = x0, dry1 = x1;
+            if (delay0)
+            {
+                line0[delayWriteIndex] = x0;
+                dry0 = line0[readIndex];
+            }
+            if (stereo && delay1)
+            {
+                line1[delayWriteIndex] = x1;
+                dry1 = line1[readIndex];
+            }
+            f.dry = pairOf(dry0, dry1);
 
-        const float sampleBassWeight = bassWeight;
-        const float nextHighPassExponent =
-            sidechainExponent(lowBandEnvelope, fullBandEnvelope, fs, bassWeight);
+            // 4. Stereo statistics.
+            const float g0 = lane0(f.g);
+            const float g1 = lane1(f.g);
+            if (stereo)
+            {
+                crossProduct = a20 * crossProduct + b20 * (g1 * g0);
+                leftPower = a20 * leftPower + b20 * (g0 * g0);
+                rightPower = a20 * rightPower + b20 * (g1 * g1);
+            }
 
-        // 8. Transient window.
-        if (fastEnvelope > 1.25f * slowEnvelope && D > 0.01f && transientHoldCounter < 1)
-            transientHoldCounter = transientHoldLength;
+            // 6. Sidechain high-pass and detector values.
+            sidechainHighPass =
+                splat(f.highPassCoefficient) * ((f.g + sidechainHighPass) - sidechainPrevInput);
+            sidechainPrevInput = f.g;
+            const Float4 det = splat(0.75f) * absOf(sidechainHighPass) + splat(0.25f) * absOf(f.g);
+            float D = 0.0f;
+            raiseMaximum(D, lane0(det));
+            if (stereo)
+                raiseMaximum(D, lane1(det));
 
-        float transientProgress = 1.0f;
-        bool transientActive = false;
-        if (transientHoldCounter >= 1)
-        {
-            transientProgress =
-                1.0f - (float)transientHoldCounter / (float)std::max<std::int32_t>(1, transientHoldLength);
-            --transientHoldCounter;
-            transientActive = transientHoldCounter >= 1;
-        }
-        const bool transientShaping = punch.shapesTransients && transientActive;
+            // 7. Envelopes of the detector value.
+            detectorAverage = a8 * detectorAverage + (1.0f - a8) * D;
+            detectorMeanSquare = a90 * detectorMeanSquare + (1.0f - a90) * (D * D);
+            fastEnvelope = a1p5 * fastEnvelope + (1.0f - a1p5) * D;
+            slowEnvelope = a30 * slowEnvelope + (1.0f - a30) * D;
 
-        // 9. and 10. Gain reduction per channel and instantaneous gain.
-        Float4 reduction = _mm_setzero_ps();
-        Float4 gain = splat(1.0f);
-        if (compress.active)
-        {
+            // 8. Transient window.
+            if (fastEnvelope > 1.25f * slowEnvelope && D > 0.01f && transientHoldCounter < 1)
+                transientHoldCounter = transientHoldLength;
+
+            float transientProgress = 1.0f;
+            bool transientActive = false;
+            if (transientHoldCounter >= 1)
+            {
+                transientProgress = 1.0f - (float)transientHoldCounter /
+                                               (float)std::max<std::int32_t>(1, transientHoldLength);
+                --transientHoldCounter;
+                transientActive = transientHoldCounter >= 1;
+            }
+            const bool transientShaping = punch.shapesTransients && transientActive;
+
+            // 9. Compressor settings.
             float S = compress.slope;
             if (transientShaping)
             {
@@ -403,145 +464,228 @@ void processFastBlock(CompressorChain& chain, float* const* channels, int numSam
                                        0.15f, 1.0f);
                 S = 1.0f - 1.0f / Reff;
             }
-            const Float4 slope = splat(S);
 
+            // 11. and 12. (crest and stereo link) follow in the gain computer's pass, from these.
+            f.detectorAverage = detectorAverage;
+            f.detectorMeanSquare = detectorMeanSquare;
+            f.crossProduct = crossProduct;
+            f.leftPower = leftPower;
+            f.rightPower = rightPower;
+
+            f.det = det;
+            f.compressActive = compress.active;
+            f.softKnee = compress.softKnee;
+            f.threshold = compress.threshold;
+            f.halfKnee = compress.halfKnee;
+            f.negativeHalfKnee = compress.negativeHalfKnee;
+            f.kneeDenominator = compress.kneeDenominator;
+            f.slope = S;
+            f.makeupGain = compress.makeupGain;
+            f.crushOnset = punch.crushOnset;
+            f.crushDepthDenominator = punch.crushDepthDenominator;
+            f.crushExponent = punch.crushExponent;
+            f.crushDepthBoost = punch.crushDepthBoost;
+            f.crushTransientFactor =
+                transientShaping
+                    ? clampTo(1.0f - 0.85f * (1.0f - transientProgress) * punch.transientAmount, 0.05f, 1.0f)
+                    : 1.0f;
+
+            // 16. Advance the shared delay position (always below delayBufferSize).
+            if (delayBufferSize > 0 && ++delayWriteIndex == delayBufferSize)
+                delayWriteIndex = 0;
+        }
+
+        // 10. to 13. and the release coefficient of 14: gain reduction, crest, stereo link and linked
+        // targets, two samples at a time (lanes 0 and 1 the first sample's channels, lanes 2 and 3 the
+        // second's).
+        for (int i = 0; i < chunkLength; i += 2)
+        {
+            SampleFrame& f0 = frames[i];
+            SampleFrame& f1 = frames[std::min(i + 1, chunkLength - 1)];
+
+            const Float4 slope = splatPair(f0.slope, f1.slope);
+            const Float4 halfKnee = splatPair(f0.halfKnee, f1.halfKnee);
             const Float4 over =
-                splat(20.0f) * FastMath::log10(maxOrFloor(det, splat(1.0e-10f))) - splat(compress.threshold);
-            if (compress.softKnee)
-            {
-                const Float4 kneeOver = over + splat(compress.halfKnee);
-                const Float4 inKnee = slope * (kneeOver * kneeOver) / splat(compress.kneeDenominator);
-                reduction = select(
-                    _mm_cmpgt_ps(over, splat(compress.halfKnee)), slope * over,
-                    select(_mm_cmple_ps(over, splat(compress.negativeHalfKnee)), _mm_setzero_ps(), inKnee));
-            }
-            else
-            {
-                reduction = _mm_and_ps(_mm_cmpgt_ps(over, _mm_setzero_ps()), slope * over);
-            }
+                splat(20.0f) * FastMath::log10(maxOrFloor(joinPair(f0.det, f1.det), splat(1.0e-10f))) -
+                splatPair(f0.threshold, f1.threshold);
+            const Float4 kneeOver = over + halfKnee;
+            const Float4 inKnee =
+                slope * (kneeOver * kneeOver) / splatPair(f0.kneeDenominator, f1.kneeDenominator);
+            const Float4 softReduction =
+                select(_mm_cmpgt_ps(over, halfKnee), slope * over,
+                       select(_mm_cmple_ps(over, splatPair(f0.negativeHalfKnee, f1.negativeHalfKnee)),
+                              _mm_setzero_ps(), inKnee));
+            const Float4 hardReduction = _mm_and_ps(_mm_cmpgt_ps(over, _mm_setzero_ps()), slope * over);
+            Float4 reduction =
+                _mm_and_ps(maskPair(f0.compressActive, f1.compressActive),
+                           select(maskPair(f0.softKnee, f1.softKnee), softReduction, hardReduction));
             if (!stereo)
-                reduction = _mm_move_ss(_mm_setzero_ps(), reduction);
-            gain = FastMath::exp10(reduction / splat(-20.0f));
-        }
+                reduction = _mm_and_ps(reduction, _mm_castsi128_ps(_mm_setr_epi32(-1, 0, -1, 0)));
+            const Float4 gain = FastMath::exp10(reduction / splat(-20.0f)); // 1 where the reduction is 0
 
-        // 11. Crest.
-        const float crestRatio = maxOrFloor(detectorAverage, 1.0e-6f) /
-                                 maxOrFloor(std::sqrt(maxOrFloor(detectorMeanSquare, 1.0e-9f)), 1.0e-6f);
+            // 11. Crest.
+            const Float4 crestRatio =
+                maxOrFloor(splatPair(f0.detectorAverage, f1.detectorAverage), splat(1.0e-6f)) /
+                maxOrFloor(FastMath::sqrt(maxOrFloor(splatPair(f0.detectorMeanSquare, f1.detectorMeanSquare),
+                                                     splat(1.0e-9f))),
+                           splat(1.0e-6f));
 
-        // 12. Stereo link.
-        float link = 1.0f;
-        if (stereo)
-        {
-            const float corr = std::min(
-                std::abs(crossProduct) / std::sqrt(maxOrFloor(leftPower * rightPower, 1.0e-9f)), 1.0f);
-            link = 0.5f * (0.35f + (0.92f - 0.35f) * corr) +
-                   0.5f * (0.55f + (1.0f - 0.55f) * sampleBassWeight) -
-                   0.35f * clampTo((crestRatio - 1.35f) / 2.2f, 0.0f, 1.0f);
-            link = clampTo(link, 0.22f, 1.0f);
-        }
+            // 12. Stereo link.
+            Float4 link = splat(1.0f);
+            if (stereo)
+            {
+                // std::min(ratio, 1): 1 only when smaller, so a NaN passes.
+                const Float4 corr = _mm_min_ps(
+                    splat(1.0f), absOf(splatPair(f0.crossProduct, f1.crossProduct)) /
+                                     FastMath::sqrt(maxOrFloor(splatPair(f0.leftPower * f0.rightPower,
+                                                                         f1.leftPower * f1.rightPower),
+                                                               splat(1.0e-9f))));
+                link = splat(0.5f) * (splat(0.35f) + splat(0.92f - 0.35f) * corr) +
+                       splat(0.5f) *
+                           (splat(0.55f) + splat(1.0f - 0.55f) * splatPair(f0.bassWeight, f1.bassWeight)) -
+                       splat(0.35f) *
+                           clampOrdered((crestRatio - splat(1.35f)) / splat(2.2f), splat(0.0f), splat(1.0f));
+                link = clampOrdered(link, splat(0.22f), splat(1.0f));
+            }
 
-        // 13. Linked targets.
-        float minGain = lane0(gain);
-        const float gain1 = stereo ? lane1(gain) : 1.0f;
-        if (gain1 < minGain)
-            minGain = gain1;
-        const Float4 target = gain * splat(1.0f - link) + splat(link) * splat(minGain);
+            // 13. minGain = gain[0], replaced by gain[1] only when smaller (gain[1] is 1 for a mono block).
+            const Float4 gainOf0 = _mm_shuffle_ps(gain, gain, _MM_SHUFFLE(2, 2, 0, 0));
+            const Float4 gainOf1 = _mm_shuffle_ps(gain, gain, _MM_SHUFFLE(3, 3, 1, 1));
+            const Float4 minGain = select(_mm_cmplt_ps(gainOf1, gainOf0), gainOf1, gainOf0);
+            const Float4 target = gain * (splat(1.0f) - link) + link * minGain;
 
-        // 14. Attack and release; the release coefficient only when a channel releases.
-        const Float4 attacking = _mm_cmplt_ps(target, channelGain);
-        Float4 coefficient = splat(aAttack);
-        if ((_mm_movemask_ps(attacking) & processedLanes) != processedLanes)
-        {
-            const float sustain = clampTo((1.55f - crestRatio) / 0.9f, 0.0f, 1.0f);
-            const float transientness = clampTo((crestRatio - 1.25f) / 1.8f, 0.0f, 1.0f);
+            // 14. The release coefficient, used only by a channel that releases.
+            const Float4 sustain =
+                clampOrdered((splat(1.55f) - crestRatio) / splat(0.9f), splat(0.0f), splat(1.0f));
+            const Float4 transientness =
+                clampOrdered((crestRatio - splat(1.25f)) / splat(1.8f), splat(0.0f), splat(1.0f));
             Float4 releaseMs =
                 splat(releaseBaseMs) *
                 (splat(1.0f) +
-                 splat(0.9f * sustain) * clampOrdered(reduction / splat(12.0f), splat(0.0f), splat(1.0f)) -
-                 splat(0.55f * transientness));
+                 splat(0.9f) * sustain * clampOrdered(reduction / splat(12.0f), splat(0.0f), splat(1.0f)) -
+                 splat(0.55f) * transientness);
             releaseMs = clampOrdered(releaseMs, splat(35.0f), splat(420.0f));
             const Float4 aRelease = FastMath::exp(splat(-1.0f) / ((releaseMs * splat(fs)) * splat(0.001f)));
-            coefficient = select(attacking, coefficient, aRelease);
+
+            f0.target = target;
+            f0.aRelease = aRelease;
+            f1.target = highPair(target);
+            f1.aRelease = highPair(aRelease);
         }
-        channelGain = coefficient * channelGain + (splat(1.0f) - coefficient) * target;
 
-        aHP = sidechain.get(nextHighPassExponent);
-
-        // 15. Output stage.
-        Float4 wet = (dry * splat(smoothedInputGain)) * channelGain;
-
-        if (smoothedCrush > 0.001f)
+        // 14. Attack and release.
+        for (int i = 0; i < chunkLength; ++i)
         {
+            SampleFrame& f = frames[i];
+            const Float4 coefficient =
+                select(_mm_cmplt_ps(f.target, channelGain), splat(aAttack), f.aRelease);
+            channelGain = coefficient * channelGain + (splat(1.0f) - coefficient) * f.target;
+            f.channelGain = channelGain;
+        }
+
+        // 15. Output stage: the Crush curve, two samples at a time.
+        for (int i = 0; i < chunkLength; ++i)
+            frames[i].wet = (frames[i].dry * splat(frames[i].inputGain)) * frames[i].channelGain;
+
+        for (int i = 0; i < chunkLength; i += 2)
+        {
+            SampleFrame& f0 = frames[i];
+            SampleFrame& f1 = frames[std::min(i + 1, chunkLength - 1)];
+            if (!(f0.crush > 0.001f) && !(f1.crush > 0.001f))
+                continue;
+
+            const Float4 gainNow = joinPair(f0.channelGain, f1.channelGain);
+            const Float4 wet = joinPair(f0.wet, f1.wet);
             const Float4 grNorm = clampOrdered(
-                splat(-20.0f) * FastMath::log10(maxOrFloor(channelGain, splat(1.0e-6f))) / splat(24.0f),
+                splat(-20.0f) * FastMath::log10(maxOrFloor(gainNow, splat(1.0e-6f))) / splat(24.0f),
                 splat(0.0f), splat(1.0f));
-            Float4 depth =
-                clampOrdered((grNorm - splat(punch.crushOnset)) / splat(punch.crushDepthDenominator),
-                             splat(0.0f), splat(1.0f));
-            depth = FastMath::pow(depth, splat(punch.crushExponent));
-            depth = depth * splat(punch.crushDepthBoost);
-            if (transientShaping)
-                depth =
-                    depth * splat(clampTo(1.0f - 0.85f * (1.0f - transientProgress) * punch.transientAmount,
-                                          0.05f, 1.0f));
+            Float4 depth = clampOrdered((grNorm - splatPair(f0.crushOnset, f1.crushOnset)) /
+                                            splatPair(f0.crushDepthDenominator, f1.crushDepthDenominator),
+                                        splat(0.0f), splat(1.0f));
+            depth = FastMath::pow(depth, splatPair(f0.crushExponent, f1.crushExponent));
+            depth = depth * splatPair(f0.crushDepthBoost, f1.crushDepthBoost);
+            depth = depth * splatPair(f0.crushTransientFactor, f1.crushTransientFactor); // 1 outside a window
             const Float4 amount = clampOrdered(
-                splat(smoothedCrush) * FastMath::sqrt(clampOrdered(depth, splat(0.0f), splat(1.0f))),
+                splatPair(f0.crush, f1.crush) * FastMath::sqrt(clampOrdered(depth, splat(0.0f), splat(1.0f))),
                 splat(0.0f), splat(1.0f));
 
             const Float4 u = wet * (splat(1.0f) + splat(10.0f) * amount);
             const Float4 v = u + (splat(0.2f) * amount * u) * u;
-            Float4 sat = FastMath::tanh(v);
+            const Float4 saturated = FastMath::tanh(v);
 
-            if (smoothedCrush > 0.7f)
+            f0.crushAmount = amount;
+            f0.saturated = saturated;
+            f1.crushAmount = highPair(amount);
+            f1.saturated = highPair(saturated);
+        }
+
+        // 15. Output stage: Crush low-pass and blend, gain staging, DC blocker, dry/wet mix.
+        for (int i = 0; i < chunkLength; ++i)
+        {
+            SampleFrame& f = frames[i];
+            Float4 wet = f.wet;
+            if (f.crush > 0.001f)
             {
-                const float h = 0.98f - 0.36f * smoothedCrush;
-                const Float4 hard = clampTo(sat, splat(-h), splat(h));
-                crushLowpass = splat(a12k) * crushLowpass + splat(1.0f - a12k) * hard;
-                const float blend = clampTo((smoothedCrush - 0.7f) / 0.3f, 0.0f, 1.0f);
-                sat = sat * splat(1.0f - blend) + splat(blend) * crushLowpass;
+                Float4 sat = f.saturated;
+                if (f.crush > 0.7f)
+                {
+                    const float h = 0.98f - 0.36f * f.crush;
+                    const Float4 hard = clampTo(sat, splat(-h), splat(h));
+                    crushLowpass = splat(a12k) * crushLowpass + splat(1.0f - a12k) * hard;
+                    const float blend = clampTo((f.crush - 0.7f) / 0.3f, 0.0f, 1.0f);
+                    sat = sat * splat(1.0f - blend) + splat(blend) * crushLowpass;
+                }
+                wet = wet * (splat(1.0f) - f.crushAmount) + f.crushAmount * sat;
             }
 
-            wet = wet * (splat(1.0f) - amount) + amount * sat;
+            const Float4 pre = ((splat(f.makeupGain) * wet) * splat(f.trimGain)) * splat(f.outputGain);
+            const Float4 y = (pre - dcPrevOutput) + splat(dcR) * dcState;
+            dcState = y;
+            dcPrevOutput = pre;
+            f.mixed = f.dry * splat(1.0f - f.mix) + y * splat(f.mix);
         }
 
-        const Float4 pre =
-            ((splat(compress.makeupGain) * wet) * splat(smoothedTrimGain)) * splat(smoothedOutputGain);
-
-        const Float4 y = (pre - dcPrevOutput) + splat(dcR) * dcState;
-        dcState = y;
-        dcPrevOutput = pre;
-
-        const Float4 mixed = dry * splat(1.0f - smoothedMix) + y * splat(smoothedMix);
-
-        // Safety clipper; its curve only when a channel is above the threshold.
-        const Float4 m = absOf(mixed);
-        const Float4 above = _mm_cmpgt_ps(m, splat(clipThreshold));
-        Float4 clipTarget = splat(1.0f);
-        if ((_mm_movemask_ps(above) & processedLanes) != 0)
+        // 15. Output stage: the safety clipper's curve, two samples at a time, only where a channel is above
+        // its threshold.
+        for (int i = 0; i < chunkLength; i += 2)
         {
-            const Float4 curve = (FastMath::tanh(clampOrdered((m - splat(clipThreshold)) / splat(clipWidth),
-                                                              splat(0.0f), splat(1.0f))) *
-                                      splat(clipWidth) / splat(tanh1) +
-                                  splat(clipThreshold)) /
-                                 maxOrFloor(m, splat(1.0e-6f));
-            clipTarget = select(above, curve, clipTarget);
+            SampleFrame& f0 = frames[i];
+            SampleFrame& f1 = frames[std::min(i + 1, chunkLength - 1)];
+            const Float4 m = absOf(joinPair(f0.mixed, f1.mixed));
+            const Float4 above = _mm_cmpgt_ps(m, splat(clipThreshold));
+            Float4 clipTarget = splat(1.0f);
+            if ((_mm_movemask_ps(above) & processedLanes) != 0)
+            {
+                const Float4 curve =
+                    (FastMath::tanh(clampOrdered((m - splat(clipThreshold)) / splat(clipWidth), splat(0.0f),
+                                                 splat(1.0f))) *
+                         splat(clipWidth) / splat(tanh1) +
+                     splat(clipThreshold)) /
+                    maxOrFloor(m, splat(1.0e-6f));
+                clipTarget = select(above, curve, clipTarget);
+            }
+            f0.clipTarget = clipTarget;
+            f1.clipTarget = highPair(clipTarget);
         }
-        const Float4 aClip =
-            select(_mm_cmplt_ps(clipTarget, clipGain), splat(aClipAttack), splat(aClipRelease));
-        clipGain = aClip * clipGain + (splat(1.0f) - aClip) * clipTarget;
 
-        const Float4 out = mixed * clipGain;
-        out0[n] = lane0(out);
-        raiseMaximum(outPeak, std::abs(lane0(out)));
-        if (stereo)
+        // 15. Output stage: clipper gain and the output samples.
+        for (int i = 0; i < chunkLength; ++i)
         {
-            out1[n] = lane1(out);
-            raiseMaximum(outPeak, std::abs(lane1(out)));
-        }
+            const int n = chunkStart + i;
+            const SampleFrame& f = frames[i];
+            const Float4 aClip =
+                select(_mm_cmplt_ps(f.clipTarget, clipGain), splat(aClipAttack), splat(aClipRelease));
+            clipGain = aClip * clipGain + (splat(1.0f) - aClip) * f.clipTarget;
 
-        // 16. Advance the shared delay position (always below delayBufferSize).
-        if (delayBufferSize > 0 && ++delayWriteIndex == delayBufferSize)
-            delayWriteIndex = 0;
+            const Float4 out = f.mixed * clipGain;
+            out0[n] = lane0(out);
+            raiseMaximum(outPeak, std::abs(lane0(out)));
+            if (stereo)
+            {
+                out1[n] = lane1(out);
+                raiseMaximum(outPeak, std::abs(lane1(out)));
+            }
+        }
     }
 
     chain.smoothedInputGain = smoothedInputGain;

@@ -25,7 +25,8 @@ juce::Identifier midiCcKey(int knobIndex)
 // allowed. Anything else ("", "abc", "12abc", "nan", "inf", "0x10") is not a number.
 bool isDecimalNumber(const juce::String& text)
 {
-    auto p = text.trim().getCharPointer();
+    const auto trimmed = text.trim();
+    auto p = trimmed.getCharPointer();
 
     if (*p == '+' || *p == '-')
         ++p;
@@ -104,9 +105,21 @@ void replaceUnusableParameterValues(juce::ValueTree& tree)
     }
 }
 
-// The XML text of a binary XML block, or an empty string when the block is not one. The text is
-// copied with a terminating zero, so decoding a truncated character at its end cannot read beyond
-// the host's data.
+// A value tree has nothing for text between elements, nor a name for an attribute called just
+// "base64:" (the framework's prefix for binary values): the conversion to a tree would drop the text
+// anyway and assert on both. The depth of the recursion is limited by the nesting check.
+void removeWhatTreesCannotHold(juce::XmlElement& element)
+{
+    element.deleteAllTextElements();
+    element.removeAttribute("base64:");
+
+    for (auto* child : element.getChildIterator())
+        removeWhatTreesCannotHold(*child);
+}
+
+// The XML text of a binary XML block, or an empty string when the block is not one or its text is
+// not valid UTF-8: the parser steps over a character's continuation bytes without looking at them, so
+// a truncated character would take it past the end of the text.
 juce::String readBinaryXmlText(const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes < 9)
@@ -120,18 +133,31 @@ juce::String readBinaryXmlText(const void* data, int sizeInBytes)
     if (length < 1)
         return {};
 
-    const auto textBytes = (size_t)std::min(length, sizeInBytes - 8);
-    juce::MemoryBlock text(bytes + 8, textBytes);
-    text.append("", 1);
+    const auto* text = bytes + 8;
+    const int textBytes = std::min(length, sizeInBytes - 8);
+    if (!juce::CharPointer_UTF8::isValidString(text, textBytes))
+        return {};
 
-    const auto* start = static_cast<const char*>(text.getData());
-    return juce::String(juce::CharPointer_UTF8(start), juce::CharPointer_UTF8(start + textBytes));
+    return juce::String(juce::CharPointer_UTF8(text), juce::CharPointer_UTF8(text + textBytes));
 }
 } // namespace
 
 void ZororevaVevuAudioProcessor::getStateInformation(juce::MemoryBlock& destData)
 {
     auto state = apvts.copyState();
+
+    // The copy carries only the values that changed since the tree last saw them; a value that a
+    // restore left as it was would keep whatever text the restored block held for it (or none).
+    // Writing every current value makes a saved block complete and the same for the same settings.
+    for (auto* parameter : getParameters())
+    {
+        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
+        {
+            auto child = state.getChildWithProperty("id", ranged->paramID);
+            if (child.isValid())
+                child.setProperty("value", ranged->convertFrom0to1(ranged->getValue()), nullptr);
+        }
+    }
 
     for (int knob = 0; knob < kNumKnobs; ++knob)
         state.setProperty(midiCcKey(knob), midiCcAssignments[(size_t)knob].load(), nullptr);
@@ -145,13 +171,14 @@ void ZororevaVevuAudioProcessor::getStateInformation(juce::MemoryBlock& destData
 void ZororevaVevuAudioProcessor::setStateInformation(const void* data, int sizeInBytes)
 {
     const auto text = readBinaryXmlText(data, sizeInBytes);
-    if (text.isEmpty() || measureXmlNesting(text, kMaxStateNesting) > kMaxStateNesting)
+    if (text.isEmpty() || measureXmlNesting(text, kMaxStateNesting) < 0)
         return;
 
     const auto xml = juce::parseXML(text);
     if (xml == nullptr)
         return;
 
+    removeWhatTreesCannotHold(*xml);
     auto tree = juce::ValueTree::fromXml(*xml);
     if (!tree.isValid())
         return;

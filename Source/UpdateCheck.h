@@ -50,7 +50,7 @@ private:
 
 // Starts one background check that asks the servers in order until one answers with a JSON object and then,
 // unless the job has been destroyed, calls onResult once on the message thread (with nothing available when
-// every server failed). The first form asks the servers in effect (UpdateServers::getUpdateServers()).
+// every server failed). Call on the message thread; the first form asks UpdateServers::getUpdateServers().
 std::unique_ptr<UpdateCheckJob> startUpdateCheck(std::function<void(const UpdateCheckResult&)> onResult);
 std::unique_ptr<UpdateCheckJob> startUpdateCheck(juce::StringArray servers,
                                                  std::function<void(const UpdateCheckResult&)> onResult);

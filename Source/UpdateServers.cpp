@@ -2,6 +2,9 @@
 
 #include "ProductInfo.h"
 
+#include <cstdlib>
+#include <optional>
+
 #ifndef ZORO_VENDOR_HOST
 #error "ZORO_VENDOR_HOST is set by cmake/UpdateServers.cmake"
 #endif
@@ -19,9 +22,13 @@ bool isPlainPath(const juce::String& path)
            (path.startsWithChar('/') && path.containsOnly(juce::String(kLettersAndDigits) + "/._~-"));
 }
 
-juce::String readEnvironment(const char* name)
+// Nothing when the variable is not set; set but empty is a value of its own.
+std::optional<juce::String> readEnvironment(const char* name)
 {
-    return juce::SystemStats::getEnvironmentVariable(name, {}).trim();
+    if (const auto* value = std::getenv(name))
+        return juce::String::fromUTF8(value).trim();
+
+    return std::nullopt;
 }
 } // namespace
 
@@ -80,15 +87,14 @@ juce::StringArray makeDefaultServers(const juce::String& vendorHost)
 juce::String getVendorHost()
 {
     const auto fromEnvironment = readEnvironment(kVendorHostVariable);
-    return isValidHost(fromEnvironment) ? fromEnvironment : juce::String(ZORO_VENDOR_HOST);
+    return fromEnvironment && isValidHost(*fromEnvironment) ? *fromEnvironment
+                                                            : juce::String(ZORO_VENDOR_HOST);
 }
 
 juce::StringArray getUpdateServers()
 {
-    const auto fromEnvironment = readEnvironment(kServerListVariable);
-
-    if (fromEnvironment.isNotEmpty())
-        return parseServerList(fromEnvironment);
+    if (const auto fromEnvironment = readEnvironment(kServerListVariable))
+        return parseServerList(*fromEnvironment);
 
     return makeDefaultServers(getVendorHost());
 }

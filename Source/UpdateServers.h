@@ -8,7 +8,7 @@
 //   ZORO_VENDOR_HOST     the vendor's web site: a host name with an optional ":port". It names the two
 //                        HTTPS update servers (with and without "www.") and the host of the download page.
 //   ZORO_UPDATE_SERVERS  comma-separated base addresses ("http://..." or "https://..."), asked in order
-//                        in place of the default list.
+//                        in place of the default list; set but empty, no server is asked (tests, offline).
 namespace UpdateServers
 {
 inline constexpr const char* kVendorHostVariable = "ZORO_VENDOR_HOST";

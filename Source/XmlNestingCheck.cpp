@@ -1,14 +1,16 @@
 #include "XmlNestingCheck.h"
 
 #include <cstring>
+#include <set>
 
 namespace
 {
 using CharPointer = juce::String::CharPointerType;
 
 // Mirrors juce::XmlDocument's reading of elements, attributes, text, comments, CDATA and entities,
-// tracking only how deep the elements nest. Each member function is the counterpart of the parser
-// function of the same purpose; where the parser recovers from an error and carries on, so does this.
+// tracking only how deep the elements nest and refusing what the parser cannot read safely. Each member
+// function is the counterpart of the parser function of the same purpose; where the parser recovers from an
+// error and carries on, so does this.
 class NestingGauge
 {
 public:
@@ -32,10 +34,10 @@ public:
         }
 
         if (juce::CharacterFunctions::compareUpTo(input, juce::CharPointer_ASCII("<!DOCTYPE"), 9) == 0)
-            return maxDepth + 1;
+            return -1;
 
         readElement();
-        return unbounded ? maxDepth + 1 : deepest;
+        return refused ? -1 : deepest;
     }
 
 private:
@@ -48,6 +50,35 @@ private:
                    c == '-' || c == ':' || c == '.';
 
         return juce::CharacterFunctions::isLetterOrDigit(c) || c == '_' || c == '-' || c == ':' || c == '.';
+    }
+
+    // XML's own rule for names, which the parser's elements and attributes assert on: the tokens it
+    // reads may also start with a digit, '-' or '.', or hold letters that XML does not allow.
+    static bool isNameStartChar(juce::juce_wchar c) noexcept
+    {
+        return c == ':' || c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') ||
+               (c >= 0xc0 && c <= 0xd6) || (c >= 0xd8 && c <= 0xf6) || (c >= 0xf8 && c <= 0x2ff) ||
+               (c >= 0x370 && c <= 0x37d) || (c >= 0x37f && c <= 0x1fff) || (c >= 0x200c && c <= 0x200d) ||
+               (c >= 0x2070 && c <= 0x218f) || (c >= 0x2c00 && c <= 0x2fef) || (c >= 0x3001 && c <= 0xd7ff) ||
+               (c >= 0xf900 && c <= 0xfdcf) || (c >= 0xfdf0 && c <= 0xfffd) || (c >= 0x10000 && c <= 0xeffff);
+    }
+
+    static bool isNameChar(juce::juce_wchar c) noexcept
+    {
+        return isNameStartChar(c) || c == '-' || c == '.' || c == 0xb7 || (c >= '0' && c <= '9') ||
+               (c >= 0x300 && c <= 0x36f) || (c >= 0x203f && c <= 0x2040);
+    }
+
+    static bool isValidXmlName(CharPointer start, CharPointer end) noexcept
+    {
+        if (start == end || !isNameStartChar(start.getAndAdvance()))
+            return false;
+
+        while (start != end)
+            if (!isNameChar(start.getAndAdvance()))
+                return false;
+
+        return true;
     }
 
     static CharPointer findEndOfToken(CharPointer p) noexcept
@@ -152,7 +183,7 @@ private:
                         // The parser steps over the offending character, even the terminating zero.
                         if (input[0] == 0)
                         {
-                            unbounded = true;
+                            refused = true;
                             return {};
                         }
 
@@ -202,7 +233,7 @@ private:
     {
         const auto quote = readNextChar();
 
-        while (!outOfData && !unbounded)
+        while (!outOfData && !refused)
         {
             const auto c = readNextChar();
 
@@ -261,13 +292,13 @@ private:
                 return false;
         }
 
-        input = endOfToken;
-
-        if (++depth > maxDepth)
+        if (!isValidXmlName(input, endOfToken) || ++depth > maxDepth)
         {
-            unbounded = true;
+            refused = true;
             return false;
         }
+
+        input = endOfToken;
 
         deepest = std::max(deepest, depth);
         readAttributesAndChildren();
@@ -277,7 +308,11 @@ private:
 
     void readAttributesAndChildren()
     {
-        while (!unbounded)
+        // The attribute names of this element, without the "base64:" prefix under which a tree keeps
+        // binary values: two of the same name would become two properties of one name.
+        std::set<juce::String> names;
+
+        while (!refused)
         {
             skipNextWhiteSpace();
             const auto c = *input;
@@ -298,7 +333,9 @@ private:
             if (!isIdentifierChar(c))
                 return;
 
-            input = findEndOfToken(input);
+            const auto nameStart = input;
+            const auto nameEnd = findEndOfToken(input);
+            input = nameEnd;
             skipNextWhiteSpace();
 
             if (readNextChar() != '=')
@@ -309,13 +346,21 @@ private:
             if (*input != '"' && *input != '\'')
                 return;
 
+            const juce::String name(nameStart, nameEnd);
+            const auto propertyName = name.startsWith("base64:") ? name.substring(7) : name;
+            if (!isValidXmlName(nameStart, nameEnd) || !names.insert(propertyName).second)
+            {
+                refused = true;
+                return;
+            }
+
             readQuotedString();
         }
     }
 
     void readChildElements()
     {
-        while (!unbounded)
+        while (!refused)
         {
             const auto preWhitespaceInput = input;
             skipNextWhiteSpace();
@@ -333,7 +378,7 @@ private:
                 // text from before it, stops at the instruction's '<', and starts over: for ever.
                 if (input == preWhitespaceInput)
                 {
-                    unbounded = true;
+                    refused = true;
                     return;
                 }
 
@@ -419,7 +464,7 @@ private:
             {
                 const auto entity = readEntity();
 
-                if (unbounded)
+                if (refused)
                     return false;
 
                 // The parser reads an expansion that looks like markup as elements, in place.
@@ -435,7 +480,7 @@ private:
                     {
                     }
 
-                    if (unbounded)
+                    if (refused)
                         return false;
 
                     input = oldInput;
@@ -469,7 +514,7 @@ private:
     int depth = 0;
     int deepest = 0;
     bool outOfData = false;
-    bool unbounded = false;
+    bool refused = false;
 };
 } // namespace
 

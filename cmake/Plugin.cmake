@@ -63,3 +63,6 @@ endfunction()
 # Asset folders beside each build, and the update servers: one file each.
 include(Assets OPTIONAL)
 include(UpdateServers OPTIONAL)
+
+# Corrections to the Turtle files that JUCE generates for the LV2 bundle.
+include(Lv2Bundle)

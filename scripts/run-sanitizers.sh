@@ -1,14 +1,13 @@
 #!/usr/bin/env bash
 # Builds the tests under the sanitizers and runs them:
-#   build-asan: clang with AddressSanitizer + UndefinedBehaviorSanitizer and JUCE assertions on, every test;
-#               the same build holds the libFuzzer targets (scripts/run-fuzzers.sh);
+#   build-asan: AddressSanitizer + UndefinedBehaviorSanitizer with JUCE assertions on, every test;
 #   build-tsan: ThreadSanitizer, the tests where threads meet (tests/support/tsan-tests.txt).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
 supp="$PWD/tests/support"
 
-scripts/configure-asan.sh
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORO_SANITIZE=address -DZORO_BUILD_BENCHMARKS=OFF >/dev/null
 cmake --build build-asan -j "$jobs"
 (
     cd build-asan

@@ -14,8 +14,17 @@ namespace
 {
 enum class Frame
 {
-    wholeWindow, // the editor's own layers and every child, as a repaint draws them
-    editorLayers // the editor's paint() alone: ground, cheeks and the panel
+    wholeWindow,  // the editor's own layers and every child, as a repaint draws them
+    editorLayers, // the editor's paint() alone: ground, cheeks and the panel
+    layersDrawn   // the same, drawn afresh instead of copied from the editor's cached picture
+};
+
+// Output the editor treats as a vector device, so it draws its layers instead of copying them.
+class DirectRenderer : public juce::LowLevelGraphicsSoftwareRenderer
+{
+public:
+    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
+    bool isVectorDevice() const override { return true; }
 };
 
 struct EditorBench
@@ -31,6 +40,14 @@ struct EditorBench
 
     void paint(Frame frame)
     {
+        if (frame == Frame::layersDrawn)
+        {
+            DirectRenderer renderer(image);
+            juce::Graphics g(renderer);
+            editor->paint(g);
+            return;
+        }
+
         juce::Graphics g(image);
 
         if (frame == Frame::wholeWindow)
@@ -68,6 +85,10 @@ void BM_FrontPanelEditorLayers(benchmark::State& state)
 {
     paintFrames(state, false, Frame::editorLayers);
 }
+void BM_FrontPanelLayersDrawn(benchmark::State& state)
+{
+    paintFrames(state, false, Frame::layersDrawn);
+}
 void BM_SettingsPanelWholeWindow(benchmark::State& state)
 {
     paintFrames(state, true, Frame::wholeWindow);
@@ -76,6 +97,7 @@ void BM_SettingsPanelWholeWindow(benchmark::State& state)
 
 BENCHMARK(BM_FrontPanelWholeWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrontPanelEditorLayers)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrontPanelLayersDrawn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsPanelWholeWindow)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

@@ -1,5 +1,5 @@
-// Costs on the message thread (saving and restoring state, refusing a hostile block) and on the audio
-// thread (the MIDI scan). Counters: us_per_call for the state calls, ns_per_message for the scan.
+// Costs on the message thread (saving and restoring state, refusing a hostile block: time per call)
+// and on the audio thread (the MIDI scan: controller messages per second).
 #include "PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -24,12 +24,6 @@ juce::MemoryBlock wrapText(const std::string& text)
     return block;
 }
 
-void reportPerCall(benchmark::State& state)
-{
-    state.counters["us_per_call"] = benchmark::Counter(
-        (double)state.iterations() * 1.0e-6, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-}
-
 void saveState(benchmark::State& state)
 {
     ZororevaVevuAudioProcessor processor;
@@ -40,7 +34,6 @@ void saveState(benchmark::State& state)
         processor.getStateInformation(block);
         benchmark::DoNotOptimize(block.getData());
     }
-    reportPerCall(state);
 }
 
 void restoreState(benchmark::State& state)
@@ -53,7 +46,6 @@ void restoreState(benchmark::State& state)
     ZororevaVevuAudioProcessor processor;
     for (auto _ : state)
         processor.setStateInformation(block.getData(), (int)block.getSize());
-    reportPerCall(state);
 }
 
 // A well-formed block nested range(0) levels deep, refused before any recursive parsing.
@@ -72,7 +64,6 @@ void refuseDeepNesting(benchmark::State& state)
     ZororevaVevuAudioProcessor processor;
     for (auto _ : state)
         processor.setStateInformation(block.getData(), (int)block.getSize());
-    reportPerCall(state);
 }
 
 // range(0) controller messages for one bound knob in an empty block: only the scan runs. Past the
@@ -89,9 +80,7 @@ void midiScan(benchmark::State& state)
     for (auto _ : state)
         processor.processBlock(empty, midi);
 
-    state.counters["ns_per_message"] =
-        benchmark::Counter((double)state.iterations() * (double)state.range(0) * 1.0e-9,
-                           benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * state.range(0));
 }
 } // namespace
 

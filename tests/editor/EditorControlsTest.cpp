@@ -118,8 +118,8 @@ TEST_F(EditorControls, OpensOnTheCurrentPresetWithoutLoadingIt)
         // The defaults, not the preset's settings.
         for (int i = 0; i < kNumPresetParameters; ++i)
         {
-            const auto& spec = kParameters[static_cast<size_t>(i)];
-            EXPECT_FLOAT_EQ(parameterValue(spec.id), spec.defaultValue) << spec.id;
+            const auto& parameter = kParameters[static_cast<size_t>(i)];
+            EXPECT_FLOAT_EQ(parameterValue(parameter.id), parameter.defaultValue) << parameter.id;
         }
     }
 }

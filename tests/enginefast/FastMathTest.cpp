@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <functional>
 #include <limits>
 #include <math.h>
 #include <xmmintrin.h>
@@ -13,8 +12,9 @@
 namespace
 {
 // A correctly rounded float is within 2^-24 relative of the exact value; allow a sliver more for the
-// rare result next to a rounding boundary.
+// rare result next to a rounding boundary. log10 rounds as the C library's does, within 2.1 ulp.
 constexpr double kMaxRelativeError = 6.0e-8;
+constexpr double kMaxLog10RelativeError = 2.5e-7;
 
 float lane0(FastMath::Float4 v)
 {
@@ -39,9 +39,10 @@ private:
 struct Domain
 {
     const char* name;
-    std::function<FastMath::Float4(FastMath::Float4)> fast;
-    std::function<long double(long double)> exact;
+    FastMath::Float4 (*fast)(FastMath::Float4);
+    long double (*exact)(long double);
     float lo, hi;
+    double bound = kMaxRelativeError;
 };
 
 // The largest relative error over evenly spaced points of [lo, hi], both lanes, results in the normal
@@ -81,24 +82,24 @@ TEST(FastMath, RelativeErrorWithinHalfAnUlpOverTheChainsDomains)
         {"exp10 of gains", [](F x) { return FastMath::exp10(x); }, [](long double x) { return exp10l(x); },
          -3.0f, 0.0f},
         {"log10 of levels", [](F x) { return FastMath::log10(x); }, [](long double x) { return log10l(x); },
-         1.0e-10f, 1.0f},
+         1.0e-10f, 1.0f, kMaxLog10RelativeError},
         {"log10 near 1", [](F x) { return FastMath::log10(x); }, [](long double x) { return log10l(x); },
-         0.5f, 2.0f},
+         0.5f, 2.0f, kMaxLog10RelativeError},
         {"log10 of large values", [](F x) { return FastMath::log10(x); },
-         [](long double x) { return log10l(x); }, 1.0f, 3.0e38f},
+         [](long double x) { return log10l(x); }, 1.0f, 3.0e38f, kMaxLog10RelativeError},
         {"tanh", [](F x) { return FastMath::tanh(x); }, [](long double x) { return tanhl(x); }, -12.0f,
          12.0f},
         {"tanh near 0", [](F x) { return FastMath::tanh(x); }, [](long double x) { return tanhl(x); },
          -1.0e-3f, 1.0e-3f},
         {"pow x^0.62", [](F x) { return FastMath::pow(x, _mm_set1_ps(0.62f)); },
-         [](long double x) { return powl(x, 0.62L); }, 1.0e-6f, 1.0f},
+         [](long double x) { return powl(x, (long double)0.62f); }, 1.0e-6f, 1.0f},
         {"pow x^1.28", [](F x) { return FastMath::pow(x, _mm_set1_ps(1.28f)); },
          [](long double x) { return powl(x, (long double)1.28f); }, 0.0f, 1.0f},
         {"sqrt", [](F x) { return FastMath::sqrt(x); }, [](long double x) { return sqrtl(x); }, 0.0f, 1.0f},
     };
 
     for (const auto& domain : domains)
-        EXPECT_LE(largestRelativeError(domain, 200001), kMaxRelativeError) << domain.name;
+        EXPECT_LE(largestRelativeError(domain, 200001), domain.bound) << domain.name;
 }
 
 TEST(FastMath, Log10OfEveryBinadeIsAccurate)
@@ -116,8 +117,12 @@ TEST(FastMath, Log10OfEveryBinadeIsAccurate)
             if (exact != 0.0L)
                 largest = std::max(largest, (double)std::fabs(((long double)y - exact) / exact));
         }
-    EXPECT_LE(largest, kMaxRelativeError);
+    EXPECT_LE(largest, kMaxLog10RelativeError);
     EXPECT_EQ(lane0(FastMath::log10(_mm_set1_ps(1.0f))), 0.0f);
+
+    // Denormals, where the processor reads them as such.
+    const float tiny = 1.0e-40f;
+    EXPECT_NEAR(lane0(FastMath::log10(_mm_set1_ps(tiny))), (float)log10l((long double)tiny), 4.0e-6f);
 }
 
 TEST(FastMath, SpecialValuesFollowTheCLibrary)

@@ -25,6 +25,14 @@ void closeWindow(juce::AudioPluginInstance& instance, std::unique_ptr<juce::Comp
 {
     if (window == nullptr)
         return;
+
+    // JUCE's X11 embedding of the plug-in's own window answers each move or resize of it with a message
+    // that holds a plain pointer back to the embedding; deleting the editor while one is still queued
+    // makes the message touch freed memory. Hiding the window and delivering what is queued first narrows
+    // that race in JUCE's hosting code; it cannot close it.
+    window->setVisible(false);
+    PluginHostHarness::pumpMessages(200);
+
     for (auto* child : window->getChildren())
         if (child == instance.getActiveEditor())
         {

@@ -165,31 +165,58 @@ int runMakeSignal(const juce::StringArray& args)
 
 int runCompare(const juce::StringArray& args)
 {
-    if (args.size() != 3)
+    juce::StringArray files;
+    for (int i = 1; i < args.size(); ++i)
+    {
+        if (args[i].startsWith("--"))
+            ++i; // every option takes a value
+        else
+            files.add(args[i]);
+    }
+    if (files.size() != 2)
         return fail("compare needs two files");
 
     juce::AudioBuffer<float> a, b;
     double rateA = 0.0, rateB = 0.0;
     juce::String error;
-    if (!readAudio(juce::File::getCurrentWorkingDirectory().getChildFile(args[1]), a, rateA, error) ||
-        !readAudio(juce::File::getCurrentWorkingDirectory().getChildFile(args[2]), b, rateB, error))
+    if (!readAudio(juce::File::getCurrentWorkingDirectory().getChildFile(files[0]), a, rateA, error) ||
+        !readAudio(juce::File::getCurrentWorkingDirectory().getChildFile(files[1]), b, rateB, error))
         return fail(error);
 
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || rateA != rateB)
         return fail("the files differ in channels, length or rate");
 
-    float largest = 0.0f;
-    int differing = 0;
+    // With --settle, samples from that time on may differ by up to --tolerance (linear); before it, freely.
+    const auto settleSeconds = optionValue(args, "--settle", "-1").getDoubleValue();
+    const auto settleSample = settleSeconds < 0.0 ? a.getNumSamples() : (int)(settleSeconds * rateA);
+    const auto tolerance = optionValue(args, "--tolerance", "0").getFloatValue();
+
+    float largest = 0.0f, largestSettled = 0.0f;
+    int differing = 0, firstDifference = -1;
     for (int channel = 0; channel < a.getNumChannels(); ++channel)
         for (int i = 0; i < a.getNumSamples(); ++i)
         {
             const auto difference = std::abs(a.getSample(channel, i) - b.getSample(channel, i));
             if (a.getSample(channel, i) != b.getSample(channel, i))
+            {
                 ++differing;
+                firstDifference = firstDifference < 0 ? i : juce::jmin(firstDifference, i);
+            }
             largest = juce::jmax(largest, difference);
+            if (i >= settleSample)
+                largestSettled = juce::jmax(largestSettled, difference);
         }
 
     std::cout << differing << " of " << a.getNumChannels() * a.getNumSamples()
-              << " samples differ; largest difference " << largest << std::endl;
+              << " samples differ; largest difference " << largest;
+    if (firstDifference >= 0)
+        std::cout << ", first at " << firstDifference / rateA << " s";
+    if (settleSample < a.getNumSamples())
+        std::cout << "; from " << settleSeconds << " s on, largest " << largestSettled << " (tolerance "
+                  << tolerance << ")";
+    std::cout << std::endl;
+
+    if (settleSample < a.getNumSamples())
+        return largestSettled <= tolerance ? 0 : 1;
     return differing == 0 ? 0 : 1;
 }

@@ -9,5 +9,6 @@ int runRender(const juce::StringArray& args);
 // Writes the validator's test programme as a 32-bit float WAV file.
 int runMakeSignal(const juce::StringArray& args);
 
-// Compares two audio files sample by sample; exit 0 only when they are bit for bit the same.
+// Compares two audio files sample by sample; exit 0 only when they are bit for bit the same, or with a
+// settling time, when from that time on no sample differs by more than the tolerance.
 int runCompare(const juce::StringArray& args);

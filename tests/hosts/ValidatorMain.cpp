@@ -10,7 +10,14 @@ constexpr const char* kUsage =
     "       zoro-host-validator render (--vst3 BUNDLE | --lv2 BUNDLE --lv2-uri URI) INPUT OUTPUT\n"
     "                           [--preset NAME|INDEX] [--set ID=VALUE]... [--block-size N]\n"
     "       zoro-host-validator make-signal OUTPUT [--rate HZ] [--seconds S] [--channels 1|2]\n"
-    "       zoro-host-validator compare A B\n";
+    "       zoro-host-validator compare A B [--settle SECONDS --tolerance LINEAR]\n";
+
+// A crash inside a plug-in leaves its call stack in the test log.
+void printCrashBacktrace(void* signal)
+{
+    std::cerr << "zoro-host-validator: signal " << (int)(juce::pointer_sized_int)signal << "\n"
+              << juce::SystemStats::getStackBacktrace() << std::endl;
+}
 
 juce::String optionValue(const juce::StringArray& args, const juce::String& option)
 {
@@ -89,6 +96,7 @@ int validate(const juce::StringArray& args)
 
 int main(int argc, char** argv)
 {
+    juce::SystemStats::setApplicationCrashHandler(printCrashBacktrace);
     const juce::ScopedJuceInitialiser_GUI juceInitialiser;
     const juce::StringArray args(argv + 1, argc - 1);
 

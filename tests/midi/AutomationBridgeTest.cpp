@@ -82,8 +82,9 @@ TEST(AutomationBridge, GesturesOfDifferentKnobsAreIndependent)
     processor.midiCcAssignments[inputGainIndex].store(1);
     processor.midiCcAssignments[mixIndex].store(2);
 
+    // Input moves at 0 ms and mix at 200 ms; at 350 ms only the input gesture has had its 250 ms rest.
     sendController(processor, 1, 10);
-    runMessageLoop(150);
+    runMessageLoop(200);
     sendController(processor, 2, 20);
     runMessageLoop(150);
     // The input gesture has closed by now; the mix gesture is still open.
@@ -104,28 +105,23 @@ TEST(AutomationBridge, GesturesOfDifferentKnobsAreIndependent)
 
 TEST(AutomationBridge, DestroyingTheProcessorEndsOpenGestures)
 {
-    HostRecorder* host = nullptr;
-    std::unique_ptr<HostRecorder> recorder;
-    {
-        auto processor = std::make_unique<ZororevaVevuAudioProcessor>();
-        recorder = std::make_unique<HostRecorder>(*processor);
-        host = recorder.get();
-        processor->midiCcAssignments[punchIndex].store(5);
-        processor->midiCcAssignments[crushIndex].store(6);
-        sendController(*processor, 5, 90);
-        sendController(*processor, 6, 91);
-        runMessageLoop(40);
-        ASSERT_EQ(host->events.size(), 4u);
+    auto processor = std::make_unique<ZororevaVevuAudioProcessor>();
+    HostRecorder host(*processor);
+    processor->midiCcAssignments[punchIndex].store(5);
+    processor->midiCcAssignments[crushIndex].store(6);
+    sendController(*processor, 5, 90);
+    sendController(*processor, 6, 91);
+    runMessageLoop(40);
+    ASSERT_EQ(host.events.size(), 4u);
 
-        host->detach();
-        processor.reset();
-    }
+    host.detach();
+    processor.reset();
 
-    host->expectWellFormed();
-    ASSERT_EQ(host->events.size(), 6u);
-    EXPECT_EQ(host->events[4].kind, Kind::end);
-    EXPECT_EQ(host->events[4].parameterIndex, punchIndex);
-    EXPECT_EQ(host->events[5].kind, Kind::end);
-    EXPECT_EQ(host->events[5].parameterIndex, crushIndex);
+    host.expectWellFormed();
+    ASSERT_EQ(host.events.size(), 6u);
+    EXPECT_EQ(host.events[4].kind, Kind::end);
+    EXPECT_EQ(host.events[4].parameterIndex, punchIndex);
+    EXPECT_EQ(host.events[5].kind, Kind::end);
+    EXPECT_EQ(host.events[5].parameterIndex, crushIndex);
 }
 } // namespace

@@ -1,6 +1,7 @@
 #include "LevelComparison.h"
 
 #include <cmath>
+#include <limits>
 
 namespace
 {

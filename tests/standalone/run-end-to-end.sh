@@ -24,11 +24,12 @@ jackd_pid=
 app_pid=
 window=
 
-# A child that has exited but is not yet reaped still answers kill -0; ps tells the two apart.
+# A child that has exited but is not yet reaped still answers kill -0; its state in /proc (the field after
+# the command name in parentheses) tells the two apart.
 alive() {
-    local state
-    state=$(ps -o stat= -p "$1" 2>/dev/null) || return 1
-    [[ $state != Z* ]]
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    [[ ${stat##*) } != Z* ]]
 }
 gone() { ! alive "$1"; }
 

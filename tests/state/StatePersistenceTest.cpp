@@ -25,17 +25,22 @@ void restore(ZororevaVevuAudioProcessor& processor, const juce::MemoryBlock& blo
     processor.setStateInformation(block.getData(), (int)block.getSize());
 }
 
-// The binary XML wrapper around any text: magic, length, text, zero byte.
-juce::MemoryBlock wrapText(const juce::String& text)
+// The binary XML wrapper around any bytes: magic, length, text, zero byte.
+juce::MemoryBlock wrapBytes(const std::string& text)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out(block, false);
     out.writeInt(0x21324356);
-    out.writeInt((int)text.getNumBytesAsUTF8());
-    out.write(text.toRawUTF8(), text.getNumBytesAsUTF8());
+    out.writeInt((int)text.size());
+    out.write(text.data(), text.size());
     out.writeByte(0);
     out.flush();
     return block;
+}
+
+juce::MemoryBlock wrapText(const juce::String& text)
+{
+    return wrapBytes(text.toStdString());
 }
 
 std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& block)
@@ -221,6 +226,9 @@ TEST(StateBlock, UnreadableBlocksChangeNothing)
         {"unclosed root", wrapText("<PARAMETERS midiCC_mix=\"4\">")},
         {"mismatched quotes", wrapText("<PARAMETERS midiCC_mix=\"4/>")},
         {"instruction before text", wrapText("<PARAMETERS midiCC_mix=\"4\"><?x?>text</PARAMETERS>")},
+        {"name XML does not allow", wrapText("<PARAMETERS midiCC_mix=\"4\"><1bad/></PARAMETERS>")},
+        {"truncated character", wrapBytes("<PARAMETERS midiCC_mix=\"4\" a=\"\xe2\x82")},
+        {"invalid byte", wrapBytes("<PARAMETERS midiCC_mix=\"4\" a=\"\xff\"/>")},
         {"document type",
          wrapText("<!DOCTYPE x [<!ENTITY e \"<a/>\">]><PARAMETERS midiCC_mix=\"4\">&e;</PARAMETERS>")},
     };
@@ -383,6 +391,19 @@ TEST_P(UnusableValues, GiveTheParameterItsDefault)
 INSTANTIATE_TEST_SUITE_P(Texts, UnusableValues,
                          ::testing::Values("nan", "NaN", "inf", "-inf", "1e999", "-3.5e39", "abc", "",
                                            "0x10"));
+
+TEST(StateBlock, TextBetweenElementsAndNamelessBinaryAttributesAreDropped)
+{
+    ZororevaVevuAudioProcessor processor;
+    restore(processor, wrapText("<PARAMETERS midiCC_mix=\"3\" base64:=\"\" note=\"kept\">text"
+                                "<PARAM id=\"compress\" value=\"60\">inner</PARAM> more</PARAMETERS>"));
+
+    EXPECT_EQ(processor.midiCcAssignments[mixIndex].load(), 3);
+    EXPECT_NEAR(valueOf(processor, "compress"), 60.0f, 1e-4f);
+    const auto saved = xmlOf(saveState(processor));
+    EXPECT_EQ(saved->getStringAttribute("note"), "kept");
+    EXPECT_FALSE(saved->hasAttribute("base64:"));
+}
 
 TEST(StateBlock, ValuesOutsideTheRangeAreLimited)
 {

@@ -75,27 +75,39 @@ juce::String repeated(const std::string& piece, int times)
 TEST(XmlNestingCheck, CountsPastTheLimitAndStops)
 {
     EXPECT_EQ(measureXmlNesting(repeated("<a>", kLimit) + repeated("</a>", kLimit), kLimit), kLimit);
-    EXPECT_EQ(measureXmlNesting(repeated("<a>", kLimit + 1) + repeated("</a>", kLimit + 1), kLimit),
-              kLimit + 1);
+    EXPECT_EQ(measureXmlNesting(repeated("<a>", kLimit + 1) + repeated("</a>", kLimit + 1), kLimit), -1);
     // Unclosed and hidden inside an entity name: the parser would still recurse into every level.
-    EXPECT_EQ(measureXmlNesting(repeated("<a>", 500000), kLimit), kLimit + 1);
-    EXPECT_EQ(measureXmlNesting("<r>&" + repeated("<a>", 100) + ";</r>", kLimit), kLimit + 1);
-    EXPECT_EQ(measureXmlNesting("<r>" + repeated("<a x=\"1\"><!-- c --><![CDATA[d]]>", 40), kLimit),
-              kLimit + 1);
+    EXPECT_EQ(measureXmlNesting(repeated("<a>", 500000), kLimit), -1);
+    EXPECT_EQ(measureXmlNesting("<r>&" + repeated("<a>", 100) + ";</r>", kLimit), -1);
+    EXPECT_EQ(measureXmlNesting("<r>" + repeated("<a x=\"1\"><!-- c --><![CDATA[d]]>", 40), kLimit), -1);
 }
 
 TEST(XmlNestingCheck, RefusesWhatCannotBeBoundedFromTheText)
 {
-    EXPECT_EQ(measureXmlNesting("<!DOCTYPE r [<!ENTITY e \"<a><a></a></a>\">]><r>&e;</r>", kLimit),
-              kLimit + 1);
+    EXPECT_EQ(measureXmlNesting("<!DOCTYPE r [<!ENTITY e \"<a><a></a></a>\">]><r>&e;</r>", kLimit), -1);
     // A hexadecimal reference running into the end makes the parser step past the terminating zero.
-    EXPECT_EQ(measureXmlNesting("<r a=\"&#x", kLimit), kLimit + 1);
-    EXPECT_EQ(measureXmlNesting("<r>&#x", kLimit), kLimit + 1);
+    EXPECT_EQ(measureXmlNesting("<r a=\"&#x", kLimit), -1);
+    EXPECT_EQ(measureXmlNesting("<r>&#x", kLimit), -1);
     // The parser would loop for ever on text after a processing instruction inside an element.
-    EXPECT_EQ(measureXmlNesting("<r><?p?>x</r>", kLimit), kLimit + 1);
-    EXPECT_EQ(measureXmlNesting("<r><a/><?p data?> text</r>", kLimit), kLimit + 1);
+    EXPECT_EQ(measureXmlNesting("<r><?p?>x</r>", kLimit), -1);
+    EXPECT_EQ(measureXmlNesting("<r><a/><?p data?> text</r>", kLimit), -1);
     // Before a tag, or before text at the top, it is harmless.
     EXPECT_EQ(measureXmlNesting("<r><?p?><a/></r>", kLimit), 2);
+}
+
+TEST(XmlNestingCheck, RefusesNamesThatXmlDoesNotAllowAndRepeatedAttributes)
+{
+    for (const char* text : {"<r><1a/></r>", "<-r/>", "<r .x=\"1\"/>", "<r x=\"1\" 9=''/>"})
+        EXPECT_EQ(measureXmlNesting(text, kLimit), -1) << text;
+
+    EXPECT_EQ(measureXmlNesting("<r><a-b.c_d:e f-1=\"x\"/></r>", kLimit), 2);
+    // Two attributes of one name, also through the binary prefix, are not well-formed.
+    for (const char* text : {"<r a=\"1\" a=\"2\"/>", "<r><p value=\"1\" base64:value=\"AAAA\"/></r>"})
+        EXPECT_EQ(measureXmlNesting(text, kLimit), -1) << text;
+    EXPECT_EQ(measureXmlNesting("<r a=\"1\"><p a=\"2\"/></r>", kLimit), 2);
+
+    // Without '=' and a quote the parser makes no attribute of the token, so nothing asserts.
+    EXPECT_EQ(measureXmlNesting("<r 1x/>", kLimit), 1);
 }
 
 TEST(XmlNestingCheck, EmptyAndTextOnlyDocumentsHaveNoElements)
@@ -106,12 +118,13 @@ TEST(XmlNestingCheck, EmptyAndTextOnlyDocumentsHaveNoElements)
 }
 
 // Random documents from pieces that open, close, hide and fake markup: wherever the parser gives a
-// tree, the check measured exactly its depth.
+// tree, the check measured exactly its depth. No piece starts a name with '-', which debug builds of
+// the parser assert on.
 TEST(XmlNestingCheck, AgreesWithTheParserOnRandomDocuments)
 {
-    const char* pieces[] = {"<a>", "</a>", "<b/>",  "<c x=\"", "\">",  "'",   "\"",        "&x;", "&",
-                            ";",   "&lt;", "&#12;", "&#x4",    "<!--", "-->", "<![CDATA[", "]]>", "<?p",
-                            "?>",  " ",    "t",     "<",       ">",    "/>",  "=",         "</"};
+    const char* pieces[] = {"<a>", "</a>", "<b/>",  "<c x=\"", "\">",  "'",    "\"",        "&x;", "&",
+                            ";",   "&lt;", "&#12;", "&#x4",    "<!--", "x-->", "<![CDATA[", "]]>", "<?p",
+                            "?>",  " ",    "t",     "<",       ">",    "/>",   "=",         "</"};
     std::mt19937 random(2024);
     int parsed = 0;
 
@@ -124,7 +137,7 @@ TEST(XmlNestingCheck, AgreesWithTheParserOnRandomDocuments)
         text << "</r>";
 
         const int measured = measureXmlNesting(text, kLimit);
-        if (measured > kLimit)
+        if (measured < 0)
             continue;
 
         const int depth = parsedDepth(text);

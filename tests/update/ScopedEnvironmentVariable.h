@@ -4,17 +4,21 @@
 #include <optional>
 #include <string>
 
-// Sets an environment variable for the life of the object and then restores the value it had.
+// Sets (or, given no value, unsets) an environment variable for the life of the object and then restores the
+// value it had.
 class ScopedEnvironmentVariable
 {
 public:
-    ScopedEnvironmentVariable(std::string variableName, const std::string& value)
+    ScopedEnvironmentVariable(std::string variableName, const std::optional<std::string>& value)
         : name(std::move(variableName))
     {
         if (const auto* old = std::getenv(name.c_str()))
             previous = old;
 
-        setenv(name.c_str(), value.c_str(), 1);
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
     }
 
     ~ScopedEnvironmentVariable()

@@ -104,6 +104,8 @@ TEST(UpdateServers, DefaultsAreTheVendorSiteWithAndWithoutWwwThenTheDevelopmentS
 
 TEST(UpdateServers, EnvironmentOverridesTheBuildDefaults)
 {
+    const ScopedEnvironmentVariable noVendor(UpdateServers::kVendorHostVariable, std::nullopt);
+    const ScopedEnvironmentVariable noServers(UpdateServers::kServerListVariable, std::nullopt);
     EXPECT_EQ(UpdateServers::getVendorHost(), ZORO_VENDOR_HOST);
     EXPECT_EQ(UpdateServers::getUpdateServers(), UpdateServers::makeDefaultServers(ZORO_VENDOR_HOST));
 
@@ -117,6 +119,11 @@ TEST(UpdateServers, EnvironmentOverridesTheBuildDefaults)
                                                 "http://127.0.0.1:9,https://b.test");
         EXPECT_EQ(UpdateServers::getUpdateServers(),
                   juce::StringArray({"http://127.0.0.1:9", "https://b.test"}));
+    }
+
+    {
+        const ScopedEnvironmentVariable emptyList(UpdateServers::kServerListVariable, "");
+        EXPECT_TRUE(UpdateServers::getUpdateServers().isEmpty());
     }
 
     const ScopedEnvironmentVariable badVendor(UpdateServers::kVendorHostVariable,
