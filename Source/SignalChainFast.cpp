@@ -1,14 +1,16 @@
 // The fast form of the compressor chain: the same steps, formulas, constants and order of operations as
 // CompressorChain::process, computed faster:
 // - the two channels share SSE registers, so every per-channel step is one instruction for both;
-// - exp, exp10, log10, pow and tanh come from FastMath (two lanes per call, correctly rounded but for
-//   rare last-bit differences where the C library itself rounds differently);
-// - values whose inputs are bit for bit unchanged since the previous sample are reused instead of
-//   recomputed (settings derived from the smoothed compress and punch amounts, the sidechain coefficient),
-//   and a coefficient is not computed in a sample where neither channel uses it (the release coefficient
-//   while both channels attack, the clipper curve while both are below its threshold);
+// - exp, exp10, log10, pow and tanh come from FastMath, four lanes per call (two channels of two
+//   samples), correctly rounded but for rare last-bit differences (log10 rounds as glibc's log10f does);
+// - the block runs in chunks of 32 samples, and the functions whose results do not feed back into the
+//   next sample (the gain computer, the Crush curve, the clipper curve, the sidechain coefficient) run over
+//   a chunk as batches, so that the processor overlaps their long dependency chains; only the one-pole
+//   recursions stay sample by sample;
+// - settings derived from the smoothed compress and punch amounts are recomputed only when those change
+//   (bit for bit), and the clipper curve only where a channel is above its threshold;
 // - the state lives in registers for the whole block.
-// Every float operation of the reference is done in the same order on the same operands, so the results
+// Every float operation of the reference is done on the same operands in the same order, so the results
 // agree with it to within the last-bit differences of the transcendental functions.
 #include "FastMath.h"
 #include "SignalChain.h"
@@ -70,7 +72,8 @@ inline int maxDelaySamplesFor(double sampleRate)
     return std::max(1, truncateToInt(std::ceil(sampleRate * 0.005)));
 }
 
-// Two-lane vector helpers: lane 0 is channel 0, lane 1 channel 1; lanes 2 and 3 are unused.
+// Vector helpers: lane 0 is channel 0, lane 1 channel 1 of a sample; lanes 2 and 3 are unused or, where two
+// samples share a register, the next sample's channels.
 inline Float4 splat(float value)
 {
     return _mm_set1_ps(value);
@@ -202,7 +205,7 @@ struct PunchSettings
 struct SampleFrame
 {
     Float4 x, g, dry, det, target, aRelease, channelGain, wet, crushAmount, saturated, mixed, clipTarget;
-    float lowBandEnvelope, fullBandEnvelope, bassWeight, highPassCoefficient, peak;
+    float lowBandEnvelope, fullBandEnvelope, bassWeight, highPassCoefficient;
     float threshold, halfKnee, negativeHalfKnee, kneeDenominator, slope, makeupGain;
     float detectorAverage, detectorMeanSquare, crossProduct, leftPower, rightPower;
     float inputGain, outputGain, compress, punch, trimGain, mix, crush;
@@ -348,7 +351,6 @@ void processFastBlock(CompressorChain& chain, float* const* channels, int numSam
                 raiseMaximum(peak, lane1(gMagnitude));
             }
             raiseMaximum(inPeak, peak);
-            f.peak = peak;
 
             // 7. The two envelopes of the corner.
             lowBandEnvelope = a60 * lowBandEnvelope + (1.0f - a60) * lowMag;

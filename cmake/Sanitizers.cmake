@@ -6,7 +6,10 @@
 set(ZORO_SANITIZE "" CACHE STRING "Sanitizer configuration: empty, address or thread")
 
 if(ZORO_SANITIZE STREQUAL "address")
-    set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer)
+    # Left shifts of negative values are well defined since C++20 and every compiler here does what it says;
+    # JUCE's FLAC reader relies on them, so that one check is left out.
+    set(sanitizer_flags -fsanitize=address,undefined -fno-sanitize=shift-base -fno-sanitize-recover=undefined
+        -fno-omit-frame-pointer)
 elseif(ZORO_SANITIZE STREQUAL "thread")
     set(sanitizer_flags -fsanitize=thread -fno-omit-frame-pointer)
 elseif(NOT ZORO_SANITIZE STREQUAL "")

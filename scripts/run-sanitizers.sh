@@ -11,10 +11,13 @@ cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORO_SANITIZE=addre
 cmake --build build-asan -j "$jobs"
 (
     cd build-asan
-    export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
+    asan="abort_on_error=1:strict_string_checks=1:detect_stack_use_after_return=1"
     export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
     export LSAN_OPTIONS="suppressions=$supp/lsan.supp:print_suppressions=0"
-    ctest --output-on-failure -j "$jobs" --timeout 900
+    ASAN_OPTIONS="detect_leaks=1:$asan" ctest --output-on-failure -j "$jobs" --timeout 900 -LE display
+    # JUCE loads the X11 client libraries itself and unloads them at exit, so their leaks can no longer be
+    # told apart from ours by module: the tests that open a display run without leak checking.
+    ASAN_OPTIONS="detect_leaks=0:$asan" ctest --output-on-failure -j "$jobs" --timeout 900 -L display
 )
 
 cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORO_SANITIZE=thread -DZORO_BUILD_BENCHMARKS=OFF >/dev/null

@@ -38,6 +38,8 @@ struct EditorBench
                 editor->buttonClicked(button);
     }
 
+    ~EditorBench() { processor.editorBeingDeleted(editor.get()); }
+
     void paint(Frame frame)
     {
         if (frame == Frame::layersDrawn)

@@ -64,6 +64,7 @@ TEST(EditorLifetime, OpensAndClosesManyTimesWhileTheProcessorRuns)
         juce::Graphics g(image);
         editor->paintEntireComponent(g, true);
 
+        processor.editorBeingDeleted(editor.get());
         editor.reset();
         EXPECT_EQ(processor.getActiveEditor(), nullptr);
     }

@@ -43,6 +43,9 @@ void EditorFixture::openEditor()
 
 void EditorFixture::closeEditor()
 {
+    // As a host does: the processor lets go of its active editor before the editor is deleted.
+    if (editor != nullptr)
+        processor.editorBeingDeleted(editor.get());
     editor.reset();
 }
 

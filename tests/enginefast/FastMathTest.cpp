@@ -66,7 +66,7 @@ double largestRelativeError(const Domain& domain, int points)
     return largest;
 }
 
-TEST(FastMath, RelativeErrorWithinHalfAnUlpOverTheChainsDomains)
+TEST(FastMath, RelativeErrorOverTheChainsDomains)
 {
     const FlushDenormals flush;
     using F = FastMath::Float4;
@@ -177,12 +177,25 @@ TEST(FastMath, SpecialValuesFollowTheCLibrary)
 
 TEST(FastMath, LanesAreIndependent)
 {
-    const auto result = FastMath::exp10(_mm_setr_ps(-1.0f, 2.0f, 0.0f, 0.0f));
-    EXPECT_EQ(lane0(result), 0.1f);
-    EXPECT_EQ(lane1(result), 100.0f);
-    const auto logs =
-        FastMath::log10(_mm_setr_ps(std::numeric_limits<float>::quiet_NaN(), 1000.0f, 0.0f, 0.0f));
-    EXPECT_TRUE(std::isnan(lane0(logs)));
-    EXPECT_EQ(lane1(logs), 3.0f);
+    alignas(16) float out[4];
+    _mm_store_ps(out, FastMath::exp10(_mm_setr_ps(-1.0f, 2.0f, 0.0f, 3.0f)));
+    EXPECT_EQ(out[0], 0.1f);
+    EXPECT_EQ(out[1], 100.0f);
+    EXPECT_EQ(out[2], 1.0f);
+    EXPECT_EQ(out[3], 1000.0f);
+
+    _mm_store_ps(out,
+                 FastMath::log10(_mm_setr_ps(std::numeric_limits<float>::quiet_NaN(), 1000.0f, 0.0f, 0.01f)));
+    EXPECT_TRUE(std::isnan(out[0]));
+    EXPECT_EQ(out[1], 3.0f);
+    EXPECT_EQ(out[2], -std::numeric_limits<float>::infinity());
+    EXPECT_EQ(out[3], -2.0f);
+
+    _mm_store_ps(out,
+                 FastMath::pow(_mm_setr_ps(0.25f, 0.0f, 1.0f, 0.25f), _mm_setr_ps(0.5f, 0.62f, 1.28f, 0.0f)));
+    EXPECT_EQ(out[0], 0.5f);
+    EXPECT_EQ(out[1], 0.0f);
+    EXPECT_EQ(out[2], 1.0f);
+    EXPECT_EQ(out[3], 1.0f);
 }
 } // namespace

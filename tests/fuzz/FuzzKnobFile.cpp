@@ -6,8 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    initialiseJuceForFuzzing();
-    static const auto* file = new juce::TemporaryFile(".knob");
+    static juce::TemporaryFile* file = nullptr;
+    keepForFuzzing(file);
     if (size > 1 << 20)
         return 0;
 

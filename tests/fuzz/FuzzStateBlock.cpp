@@ -14,22 +14,21 @@ struct Processors
     ZororevaVevuAudioProcessor reloaded;
 };
 
-// Kept until the process ends, like the framework it needs.
+Processors* kept = nullptr;
+
 Processors& processors()
 {
-    initialiseJuceForFuzzing();
-    static auto* instance = new Processors();
-    return *instance;
+    return keepForFuzzing(kept);
 }
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    if (size > (std::size_t) std::numeric_limits<int>::max())
+    if (size > (std::size_t)std::numeric_limits<int>::max())
         return 0;
 
     auto& p = processors();
-    p.restored.setStateInformation(data, (int) size);
+    p.restored.setStateInformation(data, (int)size);
 
     for (auto* parameter : p.restored.getParameters())
     {
@@ -43,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     juce::MemoryBlock saved;
     p.restored.getStateInformation(saved);
-    p.reloaded.setStateInformation(saved.getData(), (int) saved.getSize());
+    p.reloaded.setStateInformation(saved.getData(), (int)saved.getSize());
     juce::MemoryBlock savedAgain;
     p.reloaded.getStateInformation(savedAgain);
     FUZZ_CHECK(saved == savedAgain);

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <vector>
 
 void fuzzCheckFailed(const char* what)
 {
@@ -11,8 +13,33 @@ void fuzzCheckFailed(const char* what)
     std::abort();
 }
 
+namespace
+{
+juce::ScopedJuceInitialiser_GUI* juceInstance = nullptr;
+
+std::vector<std::function<void()>>& releases()
+{
+    static std::vector<std::function<void()>> list;
+    return list;
+}
+} // namespace
+
 void initialiseJuceForFuzzing()
 {
-    static const auto* juceInstance = new juce::ScopedJuceInitialiser_GUI();
-    juce::ignoreUnused(juceInstance);
+    if (juceInstance == nullptr)
+        juceInstance = new juce::ScopedJuceInitialiser_GUI();
+}
+
+void releaseWhenFuzzingFinishes(std::function<void()> release)
+{
+    releases().push_back(std::move(release));
+}
+
+void finishFuzzing()
+{
+    for (auto release = releases().rbegin(); release != releases().rend(); ++release)
+        (*release)();
+    releases().clear();
+    delete juceInstance;
+    juceInstance = nullptr;
 }

@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1 << 16)
         return 0;
 
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int) size);
+    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int)size);
     for (const auto rule : AssetLoading::kVectorAssets)
     {
         auto xml = juce::XmlDocument::parse(text);

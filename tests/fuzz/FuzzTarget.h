@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // The entry point every fuzz target defines: libFuzzer calls it in the fuzzing build, and the replay
 // driver calls it for each file of the target's corpus in the normal test run.
@@ -17,6 +18,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             fuzzCheckFailed(#condition);                                                                     \
     } while (false)
 
-// Starts the framework once for the whole run and keeps it until the process ends: the fuzzer exits
-// without unwinding, so nothing that needs JUCE may be destroyed by the exit handlers.
+// Starts the framework once for the whole run. The fuzzer ends the process from inside its loop, so what
+// a target keeps between inputs is released, with the framework, only where a run ends normally: the
+// replay driver calls finishFuzzing() after the last input.
 void initialiseJuceForFuzzing();
+void releaseWhenFuzzingFinishes(std::function<void()> release);
+void finishFuzzing();
+
+// Creates the object on first use and releases it in finishFuzzing(), before the framework goes.
+template<typename Object>
+Object& keepForFuzzing(Object*& object)
+{
+    if (object == nullptr)
+    {
+        initialiseJuceForFuzzing();
+        object = new Object();
+        releaseWhenFuzzingFinishes(
+            [&object]
+            {
+                delete object;
+                object = nullptr;
+            });
+    }
+    return *object;
+}

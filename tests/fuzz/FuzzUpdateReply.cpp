@@ -6,7 +6,8 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    const auto body = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int) std::min<std::size_t>(size, 1 << 20));
+    const auto body = juce::String::fromUTF8(reinterpret_cast<const char*>(data),
+                                             (int)std::min<std::size_t>(size, 1 << 20));
     if (const auto result = UpdateCheck::readReply(body))
         FUZZ_CHECK(!result->available || result->version.isNotEmpty());
     return 0;

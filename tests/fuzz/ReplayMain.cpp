@@ -36,6 +36,7 @@ int main(int argc, char** argv)
             ++inputs;
         }
     }
+    finishFuzzing();
     std::printf("replayed %d inputs\n", inputs);
     return inputs > 0 ? 0 : 1;
 }

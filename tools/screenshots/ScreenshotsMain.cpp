@@ -71,6 +71,7 @@ int run(const juce::File& folder, const juce::String& prefix)
     editor->applyUpdateCheckResult({true, "0.2.0"});
     ok = writePng(*editor, folder.getChildFile(prefix + "update-banner.png")) && ok;
 
+    processor.editorBeingDeleted(editor.get());
     editor.reset();
     return ok ? 0 : 1;
 }
