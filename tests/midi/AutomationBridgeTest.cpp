@@ -111,7 +111,7 @@ TEST(AutomationBridge, DestroyingTheProcessorEndsOpenGestures)
     processor->midiCcAssignments[crushIndex].store(6);
     sendController(*processor, 5, 90);
     sendController(*processor, 6, 91);
-    runMessageLoop(40);
+    runMessageLoopUntil([&] { return host.events.size() >= 4u; });
     ASSERT_EQ(host.events.size(), 4u);
 
     host.detach();

@@ -2,6 +2,7 @@
 #include "MidiTestSupport.h"
 
 #include <array>
+#include <cmath>
 #include <initializer_list>
 
 namespace
@@ -115,7 +116,7 @@ TEST(MidiLearnScan, LearningControllerSetsTheKnobInTheSameBlockQuietly)
     EXPECT_TRUE(host.events.empty());
     EXPECT_EQ(processor.apvts.getRawParameterValue("compress")->load(), rawBefore);
 
-    runMessageLoop(60);
+    runMessageLoopUntil([&] { return !host.valuesFor(compressIndex).empty(); });
 
     EXPECT_EQ(host.valuesFor(compressIndex), std::vector<float>{64.0f / 127.0f});
     EXPECT_NEAR(processor.apvts.getRawParameterValue("compress")->load(), 50.4f, 0.05f);
@@ -135,7 +136,11 @@ TEST(MidiLearnScan, ControllerValuesSpanTheWholeRange)
     for (const auto c : {Case{127, 24.0f}, Case{0, -24.0f}, Case{64, 0.2f}})
     {
         sendController(processor, 7, c.raw);
-        runMessageLoop(40);
+        runMessageLoopUntil(
+            [&] {
+                return std::abs(processor.apvts.getRawParameterValue("inputGain")->load() -
+                                c.expectedDecibels) < 1e-4f;
+            });
         EXPECT_NEAR(processor.apvts.getRawParameterValue("inputGain")->load(), c.expectedDecibels, 1e-4f)
             << c.raw;
     }
@@ -176,7 +181,7 @@ TEST(MidiLearnScan, OneControllerBoundToSeveralKnobsDrivesThemAll)
     setSlots(processor, {30, -1, 30, -1, -1, 30});
 
     sendController(processor, 30, 100, 9);
-    runMessageLoop(60);
+    runMessageLoopUntil([&] { return !host.valuesFor(mixIndex).empty(); });
 
     for (const int knob : {inputGainIndex, punchIndex, mixIndex})
         EXPECT_EQ(host.valuesFor(knob), std::vector<float>{controllerValue(100)}) << knob;

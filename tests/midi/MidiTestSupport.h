@@ -46,6 +46,21 @@ inline void runMessageLoop(int milliseconds)
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);
 }
 
+// Runs the message loop until the processor's 16 ms timer has delivered what the test waits for: on a
+// loaded machine a tick can come late, so the wait ends on the result and gives up only after timeoutMs.
+template<typename Condition>
+bool runMessageLoopUntil(Condition done, int timeoutMs = 3000)
+{
+    const auto giveUp = juce::Time::getMillisecondCounterHiRes() + timeoutMs;
+    while (!done())
+    {
+        if (juce::Time::getMillisecondCounterHiRes() > giveUp)
+            return false;
+        runMessageLoop(5);
+    }
+    return true;
+}
+
 inline juce::RangedAudioParameter& knobParameter(ZororevaVevuAudioProcessor& processor, int knob)
 {
     return *processor.apvts.getParameter(kParameters[(size_t)knob].id);
