@@ -1,21 +1,5 @@
 #include "EditorTestSupport.h"
 
-namespace
-{
-// One message manager for the whole run.
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { gui.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-};
-
-[[maybe_unused]] const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-} // namespace
-
 namespace EditorTesting
 {
 void EditorFixture::SetUp()

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The LV2 bundle as tools outside JUCE see it: lilv lists it and its ports, and its Turtle files are
-# valid against the LV2 specification's own vocabularies. Usage: check-lv2-bundle.sh BUNDLE URI
+# valid against the LV2 standard's own vocabularies. Usage: check-lv2-bundle.sh BUNDLE URI
 set -euo pipefail
 bundle=$(realpath "$1")
 uri=$2
@@ -37,7 +37,7 @@ fi
 ports=$(grep -c "Port [0-9]*:" <<<"$info" || true)
 [ $status -eq 0 ] && echo "PASS  lv2info describes the plug-in with $ports ports and $presets presets"
 
-# Against every vocabulary of the LV2 specification (lv2-dev, its examples left out), which on their own
+# Against every vocabulary of the LV2 standard (lv2-dev, its examples left out), which on their own
 # validate without an error.
 mapfile -t spec_files < <(dpkg -L lv2-dev | grep '\.ttl$' | grep -v '/eg-')
 report=$(sord_validate "${spec_files[@]}" "$bundle"/*.ttl 2>&1 || true)

@@ -3,22 +3,6 @@
 #include <cstdlib>
 #include <memory>
 
-namespace
-{
-// One message manager for the whole run: fonts and components need it.
-class GuiEnvironment : public ::testing::Environment
-{
-public:
-    void SetUp() override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { gui.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> gui;
-};
-
-[[maybe_unused]] const auto* const guiEnvironment = ::testing::AddGlobalTestEnvironment(new GuiEnvironment);
-} // namespace
-
 namespace LookAndFeelTesting
 {
 juce::Image render(int width, int height, juce::Colour background,
