@@ -295,8 +295,12 @@ std::unique_ptr<UpdateCheckJob> startUpdateCheck(juce::StringArray servers,
 
     if (watchdog.beginWorker())
     {
-        auto work = [state, servers = std::move(servers)]() mutable
+        // juce::Thread::launch still holds the new thread's start lock when the thread begins to run, and a
+        // thread that ended first would delete that lock under it: the worker waits until launch returned.
+        auto launched = std::make_shared<juce::WaitableEvent>();
+        auto work = [state, servers = std::move(servers), launched]() mutable
         {
+            launched->wait();
             auto& dog = RequestWatchdog::getInstance();
             dog.post(state, askServers(*state, servers));
 
@@ -307,7 +311,9 @@ std::unique_ptr<UpdateCheckJob> startUpdateCheck(juce::StringArray servers,
             dog.endWorker();
         };
 
-        if (!juce::Thread::launch(juce::Thread::Priority::low, std::move(work)))
+        const bool started = juce::Thread::launch(juce::Thread::Priority::low, std::move(work));
+        launched->signal();
+        if (!started)
             watchdog.endWorker();
     }
 
