@@ -1,7 +1,13 @@
 #include "AssetLoading.h"
+
 #include "Assets.h"
+#include "Utf8Check.h"
+#include "XmlNestingCheck.h"
 
 #include <array>
+#include <cmath>
+#include <cstdlib>
+#include <limits>
 #include <vector>
 
 #include <png.h>
@@ -68,12 +74,15 @@ juce::Image decodePng(const void* data, size_t size)
     return image;
 }
 
+// Only PNG data is decoded. JUCE's other readers are not safe on damaged files here: its JPEG reader,
+// built against the system libjpeg, crashes on a damaged marker, and its GIF reader reads outside its
+// buffers and allocates an image from any byte that looks like a descriptor. Our artwork is PNG.
 juce::Image decodeImage(const void* data, size_t size)
 {
     if (looksLikePng(static_cast<const juce::uint8*>(data), size))
         return decodePng(data, size);
 
-    return juce::ImageFileFormat::loadFrom(data, size);
+    return {};
 }
 
 bool isWhite(const juce::String& value, bool includeCurrentColour)
@@ -226,17 +235,105 @@ void recolourSvgTree(juce::XmlElement& root, VectorAsset rule)
         recolourSvgTree(*child, rule);
 }
 
-std::unique_ptr<juce::Drawable> loadRecolouredDrawable(const juce::File& file, VectorAsset rule)
+namespace
 {
-    if (!file.existsAsFile())
+// JUCE's SVG path reader runs past the end of path data in which a command has no numbers after it, or
+// which holds anything but commands, numbers, separators and spaces; such a file is taken as damaged.
+bool isWellFormedPathData(const juce::String& pathData)
+{
+    bool commandWaitsForNumber = false;
+    for (auto p = pathData.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        const auto c = *p;
+        if (juce::CharPointer_ASCII("MmLlHhVvCcSsQqTtAa").indexOf(c) >= 0)
+        {
+            if (commandWaitsForNumber)
+                return false;
+            commandWaitsForNumber = true;
+        }
+        else if (c == 'Z' || c == 'z')
+        {
+            if (commandWaitsForNumber)
+                return false;
+        }
+        else if (juce::CharacterFunctions::isDigit(c))
+        {
+            commandWaitsForNumber = false;
+        }
+        else if (!(c == '.' || c == ',' || c == '-' || c == '+' || c == 'e' || c == 'E' ||
+                   juce::CharacterFunctions::isWhitespace(c)))
+        {
+            return false;
+        }
+    }
+    return !commandWaitsForNumber;
+}
+
+// Our artwork lives in view boxes of a few hundred units. JUCE's drawables turn coordinates into integer
+// rectangles, which overflow for absurd numbers, so a file with any number beyond this is taken as damaged.
+constexpr double kLargestSvgNumber = 1.0e5;
+
+bool hasOnlyModestNumbers(const juce::String& value)
+{
+    const auto text = value.toStdString();
+    for (std::size_t i = 0; i < text.size(); ++i)
+        if (juce::CharacterFunctions::isDigit(text[i]))
+        {
+            char* end = nullptr;
+            const double number = std::strtod(text.c_str() + i, &end);
+            if (!(std::abs(number) <= kLargestSvgNumber))
+                return false;
+            i = std::max(i, (std::size_t)(end - text.c_str()));
+        }
+    return true;
+}
+
+bool isUsableSvgTree(const juce::XmlElement& element)
+{
+    if (element.hasAttribute("d") && !isWellFormedPathData(element.getStringAttribute("d")))
+        return false;
+
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        if (!hasOnlyModestNumbers(element.getAttributeValue(i)))
+            return false;
+
+    for (const auto* child : element.getChildIterator())
+        if (!isUsableSvgTree(*child))
+            return false;
+
+    return true;
+}
+} // namespace
+
+std::unique_ptr<juce::Drawable> buildRecolouredDrawable(const void* svgData, std::size_t size,
+                                                        VectorAsset rule)
+{
+    // JUCE's XML parser reads past the end of text that is not valid UTF-8, and never finishes some shapes
+    // of damaged text: a garbled file must give the fallback drawing, not a crash or a hung editor.
+    constexpr int maxSvgNesting = 64;
+    if (size == 0 || size > (std::size_t)std::numeric_limits<int>::max() ||
+        !isWellFormedUtf8(static_cast<const char*>(svgData), size))
         return {};
 
-    const auto svg = juce::XmlDocument::parse(file);
-    if (svg == nullptr)
+    const auto text = juce::String::fromUTF8(static_cast<const char*>(svgData), (int)size);
+    if (measureXmlNesting(text, maxSvgNesting) < 0)
+        return {};
+
+    const auto svg = juce::XmlDocument::parse(text);
+    if (svg == nullptr || !isUsableSvgTree(*svg))
         return {};
 
     recolourSvgTree(*svg, rule);
     return juce::Drawable::createFromSVG(*svg);
+}
+
+std::unique_ptr<juce::Drawable> loadRecolouredDrawable(const juce::File& file, VectorAsset rule)
+{
+    juce::MemoryBlock data;
+    if (!file.existsAsFile() || !file.loadFileAsData(data))
+        return {};
+
+    return buildRecolouredDrawable(data.getData(), data.getSize(), rule);
 }
 
 std::unique_ptr<juce::Drawable> loadVectorAsset(VectorAsset asset, const juce::Array<juce::File>& bases)

@@ -1,8 +1,11 @@
 #include "FactoryPresets.h"
 #include "PluginProcessor.h"
+#include "Utf8Check.h"
 #include "XmlNestingCheck.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace
@@ -133,12 +136,21 @@ juce::String readBinaryXmlText(const void* data, int sizeInBytes)
     if (length < 1)
         return {};
 
+    // The text ends at the first zero byte, as the framework reads it.
     const auto* text = bytes + 8;
-    const int textBytes = std::min(length, sizeInBytes - 8);
-    if (!juce::CharPointer_UTF8::isValidString(text, textBytes))
+    const auto* end = std::find(text, text + std::min(length, sizeInBytes - 8), '\0');
+    const auto textBytes = (int)(end - text);
+    if (!isWellFormedUtf8(text, (size_t)textBytes))
         return {};
 
-    return juce::String(juce::CharPointer_UTF8(text), juce::CharPointer_UTF8(text + textBytes));
+    // Overlong forms pass that check but come back in their short form, so such a block would not
+    // save as it was restored: only text that is its own UTF-8 is read.
+    const juce::String decoded{juce::CharPointer_UTF8(text), juce::CharPointer_UTF8(end)};
+    if (decoded.getNumBytesAsUTF8() != (size_t)textBytes ||
+        std::memcmp(decoded.toRawUTF8(), text, (size_t)textBytes) != 0)
+        return {};
+
+    return decoded;
 }
 } // namespace
 

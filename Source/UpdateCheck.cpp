@@ -1,6 +1,7 @@
 #include "UpdateCheck.h"
 
 #include "ProductInfo.h"
+#include "Utf8Check.h"
 
 namespace
 {
@@ -43,6 +44,19 @@ bool nestsDeeperThan(const juce::String& text, int limit)
 
     return false;
 }
+// JUCE's JSON reader accumulates an integer's digits without an overflow check; the service never sends
+// a number of more than a few digits, so a reply holding one longer than fits in 64 bits is not read.
+bool hasOverlongNumber(const juce::String& text)
+{
+    int digitsInARow = 0;
+    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
+    {
+        digitsInARow = juce::CharacterFunctions::isDigit(*p) ? digitsInARow + 1 : 0;
+        if (digitsInARow > 18)
+            return true;
+    }
+    return false;
+}
 } // namespace
 
 namespace UpdateCheck
@@ -56,9 +70,17 @@ juce::URL makeRequestUrl(const juce::String& serverBase)
         .withParameter("currentVersion", ProductInfo::kVersion);
 }
 
+std::optional<juce::String> readReplyText(const void* data, std::size_t size)
+{
+    if (!isWellFormedUtf8(static_cast<const char*>(data), size))
+        return std::nullopt;
+
+    return juce::String::fromUTF8(static_cast<const char*>(data), (int)size);
+}
+
 std::optional<UpdateCheckResult> readReply(const juce::String& body)
 {
-    if (nestsDeeperThan(body, kMaxReplyNesting))
+    if (nestsDeeperThan(body, kMaxReplyNesting) || hasOverlongNumber(body))
         return std::nullopt;
 
     const auto reply = juce::JSON::parse(body);

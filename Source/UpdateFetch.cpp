@@ -255,7 +255,7 @@ std::optional<juce::String> fetchReply(State& state, const juce::URL& url)
         body.getDataSize() > (size_t)UpdateCheck::kMaxReplyBytes)
         return std::nullopt;
 
-    return body.toString();
+    return UpdateCheck::readReplyText(body.getData(), body.getDataSize());
 }
 
 UpdateCheckResult askServers(State& state, const juce::StringArray& servers)

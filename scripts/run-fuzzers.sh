@@ -3,6 +3,8 @@
 # runs each for a bounded time (FUZZ_SECONDS, default 60) on a copy of its corpus. With FUZZ_MERGE=1 new
 # inputs that widen the coverage are merged back into tests/fuzz/corpus. A failing input fails the run and
 # is kept in build-fuzz/findings, to become a file of the target's corpus (and so a regression test).
+# FUZZ_FINDINGS_FAIL=0 reports a new finding without failing (CI, where an input found for the first time
+# goes to a person first; the corpus replay tests fail on every input that has been added).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
@@ -29,8 +31,11 @@ for name in "${targets[@]}"; do
     executions=$(sed -n 's/^stat::number_of_executed_units: *//p' "$log")
     echo "fuzz $name: ${executions:-0} executions in ${seconds} s, corpus $(ls "$work" | wc -l) inputs, exit $status"
     if [ "$status" -ne 0 ] || [ -z "$executions" ]; then
-        grep -E 'ERROR|SUMMARY|fuzz check failed|Test unit written' "$log" >&2 || tail -20 "$log" >&2
-        exit 1
+        grep -E 'ERROR|SUMMARY|runtime error|fuzz check failed|Test unit written' "$log" >&2 || tail -20 "$log" >&2
+        if [ "${FUZZ_FINDINGS_FAIL:-1}" = 1 ] || [ -z "$executions" ]; then
+            exit 1
+        fi
+        echo "fuzz $name: FINDING kept in $findings (reported, not failing this run)" >&2
     fi
     if [ "${FUZZ_MERGE:-0}" = 1 ]; then
         "$fuzzer" -merge=1 "tests/fuzz/corpus/$name" "$work" >/dev/null 2>&1

@@ -31,7 +31,7 @@ juce::MemoryBlock encodeJpeg(const juce::Image& image)
     return stream.getMemoryBlock();
 }
 
-TEST(KnobFile, DecodesPlainImagesAndPngsBehindTheKnobHeader)
+TEST(KnobFile, DecodesPlainPngsAndPngsBehindTheKnobHeader)
 {
     ScratchFolder scratch;
     const auto source = makeGradientImage(juce::Image::ARGB, 12, 36);
@@ -41,8 +41,7 @@ TEST(KnobFile, DecodesPlainImagesAndPngsBehindTheKnobHeader)
     enum Expected
     {
         null,
-        sourcePixels,
-        sourceSize // lossy formats
+        sourcePixels
     };
     struct Case
     {
@@ -52,7 +51,8 @@ TEST(KnobFile, DecodesPlainImagesAndPngsBehindTheKnobHeader)
     };
     const Case cases[] = {
         {"plain PNG", png, sourcePixels},
-        {"plain JPEG", jpeg, sourceSize},
+        // Only PNG is decoded: JUCE's JPEG and GIF readers crash on damaged files.
+        {"plain JPEG", jpeg, null},
         {"KM header, zero filler", withHeader(png, "KM\0\0\0\0\0\0"), sourcePixels},
         {"KM header, any filler", withHeader(png, "KM\x89\x01zz\r\n"), sourcePixels},
         {"exactly 8 bytes", juce::MemoryBlock("KM\0\0\0\0\0\0", 8), null},
@@ -75,10 +75,6 @@ TEST(KnobFile, DecodesPlainImagesAndPngsBehindTheKnobHeader)
         if (testCase.expected == sourcePixels)
         {
             EXPECT_TRUE(samePixels(image, source)) << testCase.name;
-        }
-        if (testCase.expected == sourceSize)
-        {
-            EXPECT_EQ(image.getBounds(), source.getBounds()) << testCase.name;
         }
     }
 

@@ -1,8 +1,11 @@
-// Vector artwork files: whatever the text, recolouring it with each asset's rule and building a
-// drawable from it never crashes, and recolouring changes only "fill" and "stroke" attributes.
+// Vector artwork files: whatever the bytes, building a recoloured drawable from them with each asset's
+// rule never crashes or hangs, and on text the loader accepts recolouring changes only "fill" and
+// "stroke" attributes.
 #include "FuzzTarget.h"
 
 #include "AssetLoading.h"
+#include "Utf8Check.h"
+#include "XmlNestingCheck.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
@@ -10,17 +13,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1 << 16)
         return 0;
 
-    const auto text = juce::String::fromUTF8(reinterpret_cast<const char*>(data), (int)size);
+    for (const auto rule : AssetLoading::kVectorAssets)
+        AssetLoading::buildRecolouredDrawable(data, size, rule);
+
+    const auto* text = reinterpret_cast<const char*>(data);
+    if (!isWellFormedUtf8(text, size))
+        return 0;
+
+    const auto document = juce::String::fromUTF8(text, (int) size);
+    if (measureXmlNesting(document, 64) < 0)
+        return 0;
+
     for (const auto rule : AssetLoading::kVectorAssets)
     {
-        auto xml = juce::XmlDocument::parse(text);
+        auto xml = juce::XmlDocument::parse(document);
         if (xml == nullptr)
             return 0;
 
         const int attributesBefore = xml->getNumAttributes();
         AssetLoading::recolourSvgTree(*xml, rule);
         FUZZ_CHECK(xml->getNumAttributes() == attributesBefore);
-        juce::Drawable::createFromSVG(*xml);
     }
     return 0;
 }
