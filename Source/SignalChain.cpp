@@ -3,17 +3,24 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <math.h> // exp10f, a GNU extension of glibc
+#include <emmintrin.h> // SSE2, part of every x86-64 processor
+#include <math.h>      // exp10f, a GNU extension of glibc
 
 namespace
 {
 constexpr float kMinusTwoPi = -6.28318530717958647692f;
 
 // clamp(v, lo, hi): hi when v > hi, else lo when v < lo, else v (so a NaN passes through).
-inline float clampTo(float v, float lo, float hi) { return v > hi ? hi : (v < lo ? lo : v); }
+inline float clampTo(float v, float lo, float hi)
+{
+    return v > hi ? hi : (v < lo ? lo : v);
+}
 
 // max(v, floor) that never yields a NaN: the floor when v is NaN.
-inline float maxOrFloor(float v, float floor) { return v > floor ? v : floor; }
+inline float maxOrFloor(float v, float floor)
+{
+    return v > floor ? v : floor;
+}
 
 // Running maximum over non-negative values that a NaN never enters: start it at 0, then offer each value;
 // a value replaces the maximum only when strictly larger.
@@ -24,16 +31,22 @@ inline void raiseMaximum(float& maximum, float value)
 }
 
 // One-pole coefficient of a time constant in seconds.
-inline float timeConstantCoefficient(float fs, float seconds) { return expf(-1.0f / (fs * seconds)); }
+inline float timeConstantCoefficient(float fs, float seconds)
+{
+    return expf(-1.0f / (fs * seconds));
+}
 
-inline float decibelsToGain(float decibels) { return exp10f(decibels / 20.0f); }
+inline float decibelsToGain(float decibels)
+{
+    return exp10f(decibels / 20.0f);
+}
 
 // Integer part of a non-negative double, limited so that absurd sample rates cannot overflow an int.
 inline int truncateToInt(double value)
 {
     if (!(value > 0.0))
         return 0;
-    return value < 1.0e8 ? (int) value : 100000000;
+    return value < 1.0e8 ? (int)value : 100000000;
 }
 
 // NaN and infinity have all exponent bits set. Tested on the bits, so that the test holds whatever the
@@ -56,16 +69,28 @@ inline bool resetIfNonFinite(float& member, float preparedValue)
     return true;
 }
 
+// Four values per comparison: the delay lines hold hundreds of samples and are checked after every block.
 inline bool allFinite(const float* values, std::size_t count)
 {
-    std::uint32_t largestExponent = 0;
-    for (std::size_t i = 0; i < count; ++i)
-        largestExponent = std::max(largestExponent, exponentBits(values[i]));
-    return largestExponent != kExponentBits;
+    const __m128i exponentMask = _mm_set1_epi32((int)kExponentBits);
+    __m128i nonFinite = _mm_setzero_si128();
+    std::size_t i = 0;
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i bits = _mm_loadu_si128(reinterpret_cast<const __m128i*>(values + i));
+        nonFinite = _mm_or_si128(nonFinite, _mm_cmpeq_epi32(_mm_and_si128(bits, exponentMask), exponentMask));
+    }
+    bool anyNonFinite = _mm_movemask_epi8(nonFinite) != 0;
+    for (; i < count; ++i)
+        anyNonFinite |= exponentBits(values[i]) == kExponentBits;
+    return !anyNonFinite;
 }
 
 // Longest look-ahead delay in samples: 5 ms, at least one sample.
-inline int maxDelaySamplesFor(double sampleRate) { return std::max(1, truncateToInt(std::ceil(sampleRate * 0.005))); }
+inline int maxDelaySamplesFor(double sampleRate)
+{
+    return std::max(1, truncateToInt(std::ceil(sampleRate * 0.005)));
+}
 } // namespace
 
 void CompressorChain::prepare(double sampleRate, int samplesPerBlock, const ChainSettings& settings)
@@ -77,7 +102,7 @@ void CompressorChain::prepare(double sampleRate, int samplesPerBlock, const Chai
 
     // Detection and gain computer.
     currentSampleRate = sampleRate;
-    channelGain = { 1.0f, 1.0f };
+    channelGain = {1.0f, 1.0f};
 
     sidechainPrevInput = {};
     sidechainHighPass = {};
@@ -98,7 +123,7 @@ void CompressorChain::prepare(double sampleRate, int samplesPerBlock, const Chai
     delayBufferSize = maxDelaySamplesFor(sampleRate) + std::max(1, samplesPerBlock) + 2;
     delayWriteIndex = 0;
     for (auto& line : delayLines)
-        line.assign((std::size_t) delayBufferSize, 0.0f);
+        line.assign((std::size_t)delayBufferSize, 0.0f);
 
     smoothedInputGain = decibelsToGain(settings.inputGain);
     smoothedOutputGain = decibelsToGain(settings.outputGain);
@@ -112,7 +137,7 @@ void CompressorChain::prepare(double sampleRate, int samplesPerBlock, const Chai
     dcPrevOutput = {};
     dcState = {};
     crushLowpass = {};
-    clipGain = { 1.0f, 1.0f };
+    clipGain = {1.0f, 1.0f};
     inputPeakHold = 0.0f;
     outputPeakHold = 0.0f;
 }
@@ -133,7 +158,7 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
     if (channels == nullptr || numChannels <= 0 || numSamples <= 0)
         return;
 
-    const float fs = (float) currentSampleRate;
+    const float fs = (float)currentSampleRate;
 
     // Per-block targets of the seven smoothed controls, from the block's parameter values.
     const float inTarget = decibelsToGain(settings.inputGain);
@@ -167,7 +192,7 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
     const float clipWidth = clipCeiling - clipThreshold;
 
     const int maxDelaySamples = maxDelaySamplesFor(currentSampleRate);
-    const float maxDelayF = (float) maxDelaySamples;
+    const float maxDelayF = (float)maxDelaySamples;
 
     // Release base from the block's unsmoothed compress amount: 240 ms at 0 down to 90 ms at 100.
     const float releaseBaseMs = 240.0f - 150.0f * compressTarget;
@@ -195,7 +220,7 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
             if (rounded > maxDelayF)
                 delay = maxDelaySamples;
             else if (rounded > 0.0f)
-                delay = (int) rounded;
+                delay = (int)rounded;
         }
         int readIndex = delayWriteIndex - delay;
         if (delayBufferSize > 0)
@@ -203,16 +228,16 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
                 readIndex += delayBufferSize;
 
         // 3. Inputs: delayed dry signal and undelayed detector input.
-        float dry[kMaxChannels] = { 0.0f, 0.0f };
-        float g[kMaxChannels] = { 0.0f, 0.0f };
+        float dry[kMaxChannels] = {0.0f, 0.0f};
+        float g[kMaxChannels] = {0.0f, 0.0f};
         for (int ch = 0; ch < numCh; ++ch)
         {
             const float x = channels[ch][n];
-            auto& line = delayLines[(std::size_t) ch];
-            if (delayBufferSize >= 1 && line.size() == (std::size_t) delayBufferSize)
+            auto& line = delayLines[(std::size_t)ch];
+            if (delayBufferSize >= 1 && line.size() == (std::size_t)delayBufferSize)
             {
-                line[(std::size_t) delayWriteIndex] = x;
-                dry[ch] = line[(std::size_t) readIndex];
+                line[(std::size_t)delayWriteIndex] = x;
+                dry[ch] = line[(std::size_t)readIndex];
             }
             else
             {
@@ -236,20 +261,20 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
         const float aHP = expf(corner * kMinusTwoPi / fs);
 
         // 6. Channel filters and the detector values.
-        float det[kMaxChannels] = { 0.0f, 0.0f };
+        float det[kMaxChannels] = {0.0f, 0.0f};
         float lowMag = 0.0f;
         float D = 0.0f;
         float peak = 0.0f;
         for (int ch = 0; ch < numCh; ++ch)
         {
-            lowBandState[(std::size_t) ch] = aLow * lowBandState[(std::size_t) ch] + (1.0f - aLow) * g[ch];
-            raiseMaximum(lowMag, std::abs(lowBandState[(std::size_t) ch]));
+            lowBandState[(std::size_t)ch] = aLow * lowBandState[(std::size_t)ch] + (1.0f - aLow) * g[ch];
+            raiseMaximum(lowMag, std::abs(lowBandState[(std::size_t)ch]));
 
-            sidechainHighPass[(std::size_t) ch] =
-                aHP * ((g[ch] + sidechainHighPass[(std::size_t) ch]) - sidechainPrevInput[(std::size_t) ch]);
-            sidechainPrevInput[(std::size_t) ch] = g[ch];
+            sidechainHighPass[(std::size_t)ch] =
+                aHP * ((g[ch] + sidechainHighPass[(std::size_t)ch]) - sidechainPrevInput[(std::size_t)ch]);
+            sidechainPrevInput[(std::size_t)ch] = g[ch];
 
-            det[ch] = 0.75f * std::abs(sidechainHighPass[(std::size_t) ch]) + 0.25f * std::abs(g[ch]);
+            det[ch] = 0.75f * std::abs(sidechainHighPass[(std::size_t)ch]) + 0.25f * std::abs(g[ch]);
             raiseMaximum(D, det[ch]);
             raiseMaximum(peak, std::abs(g[ch]));
         }
@@ -272,7 +297,7 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
         if (transientHoldCounter >= 1)
         {
             transientProgress =
-                1.0f - (float) transientHoldCounter / (float) std::max<std::int32_t>(1, transientHoldLength);
+                1.0f - (float)transientHoldCounter / (float)std::max<std::int32_t>(1, transientHoldLength);
             --transientHoldCounter;
             transientActive = transientHoldCounter >= 1;
         }
@@ -284,8 +309,8 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
 
         float Reff = R;
         if (smoothedPunch > 0.5f && transientActive)
-            Reff = 1.0f + (R - 1.0f) * clampTo(1.0f - 0.75f * (1.0f - transientProgress)
-                                                          * clampTo(2.0f * (smoothedPunch - 0.5f), 0.0f, 1.0f),
+            Reff = 1.0f + (R - 1.0f) * clampTo(1.0f - 0.75f * (1.0f - transientProgress) *
+                                                          clampTo(2.0f * (smoothedPunch - 0.5f), 0.0f, 1.0f),
                                                0.15f, 1.0f);
 
         const float S = 1.0f - 1.0f / Reff;
@@ -296,8 +321,8 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
 
         // 10. Gain reduction (dB, positive) and instantaneous gain per channel, from the channel's own
         // detector value. A missing second channel keeps gain 1 and reduction 0.
-        float GR[kMaxChannels] = { 0.0f, 0.0f };
-        float gain[kMaxChannels] = { 1.0f, 1.0f };
+        float GR[kMaxChannels] = {0.0f, 0.0f};
+        float gain[kMaxChannels] = {1.0f, 1.0f};
         for (int ch = 0; ch < numCh; ++ch)
         {
             float reduction = 0.0f;
@@ -326,17 +351,17 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
         }
 
         // 11. Crest of the detector value: about 0.9 for a steady tone, above 1 for a fresh transient.
-        const float crestRatio = maxOrFloor(detectorAverage, 1.0e-6f)
-                                 / maxOrFloor(std::sqrt(maxOrFloor(detectorMeanSquare, 1.0e-9f)), 1.0e-6f);
+        const float crestRatio = maxOrFloor(detectorAverage, 1.0e-6f) /
+                                 maxOrFloor(std::sqrt(maxOrFloor(detectorMeanSquare, 1.0e-9f)), 1.0e-6f);
 
         // 12. Stereo link from correlation, bass weight and crest.
         float link = 1.0f;
         if (numCh >= 2)
         {
-            const float corr =
-                std::min(std::abs(crossProduct) / std::sqrt(maxOrFloor(leftPower * rightPower, 1.0e-9f)), 1.0f);
-            link = 0.5f * (0.35f + (0.92f - 0.35f) * corr) + 0.5f * (0.55f + (1.0f - 0.55f) * bassWeight)
-                   - 0.35f * clampTo((crestRatio - 1.35f) / 2.2f, 0.0f, 1.0f);
+            const float corr = std::min(
+                std::abs(crossProduct) / std::sqrt(maxOrFloor(leftPower * rightPower, 1.0e-9f)), 1.0f);
+            link = 0.5f * (0.35f + (0.92f - 0.35f) * corr) + 0.5f * (0.55f + (1.0f - 0.55f) * bassWeight) -
+                   0.35f * clampTo((crestRatio - 1.35f) / 2.2f, 0.0f, 1.0f);
             link = clampTo(link, 0.22f, 1.0f);
         }
 
@@ -352,13 +377,12 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
         {
             const float target = gain[ch] * (1.0f - link) + link * minGain;
 
-            float releaseMs = releaseBaseMs
-                              * (1.0f + 0.9f * sustain * clampTo(GR[ch] / 12.0f, 0.0f, 1.0f)
-                                 - 0.55f * transientness);
+            float releaseMs = releaseBaseMs * (1.0f + 0.9f * sustain * clampTo(GR[ch] / 12.0f, 0.0f, 1.0f) -
+                                               0.55f * transientness);
             releaseMs = clampTo(releaseMs, 35.0f, 420.0f);
             const float aRelease = expf(-1.0f / ((releaseMs * fs) * 0.001f));
 
-            auto& cg = channelGain[(std::size_t) ch];
+            auto& cg = channelGain[(std::size_t)ch];
             const float a = target < cg ? aAttack : aRelease;
             cg = a * cg + (1.0f - a) * target;
         }
@@ -366,7 +390,7 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
         // 15. Output stage.
         for (int ch = 0; ch < numCh; ++ch)
         {
-            const auto c = (std::size_t) ch;
+            const auto c = (std::size_t)ch;
             const float gNow = channelGain[c];
 
             float wet = (dry[ch] * smoothedInputGain) * gNow;
@@ -379,10 +403,11 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
                 depth = powf(depth, 0.62f + (1.28f - 0.62f) * smoothedPunch);
                 depth = depth * (1.0f + 0.35f * (1.0f - smoothedPunch));
                 if (smoothedPunch > 0.5f && transientActive)
-                    depth = depth * clampTo(1.0f - 0.85f * (1.0f - transientProgress)
-                                                       * clampTo(2.0f * (smoothedPunch - 0.5f), 0.0f, 1.0f),
+                    depth = depth * clampTo(1.0f - 0.85f * (1.0f - transientProgress) *
+                                                       clampTo(2.0f * (smoothedPunch - 0.5f), 0.0f, 1.0f),
                                             0.05f, 1.0f);
-                const float amount = clampTo(smoothedCrush * std::sqrt(clampTo(depth, 0.0f, 1.0f)), 0.0f, 1.0f);
+                const float amount =
+                    clampTo(smoothedCrush * std::sqrt(clampTo(depth, 0.0f, 1.0f)), 0.0f, 1.0f);
 
                 const float u = wet * (1.0f + 10.0f * amount);
                 const float v = u + (0.2f * amount * u) * u;
@@ -413,9 +438,10 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
             const float m = std::abs(mixed);
             float clipTarget = 1.0f;
             if (m > clipThreshold)
-                clipTarget = (tanhf(clampTo((m - clipThreshold) / clipWidth, 0.0f, 1.0f)) * clipWidth / tanh1
-                              + clipThreshold)
-                             / maxOrFloor(m, 1.0e-6f);
+                clipTarget =
+                    (tanhf(clampTo((m - clipThreshold) / clipWidth, 0.0f, 1.0f)) * clipWidth / tanh1 +
+                     clipThreshold) /
+                    maxOrFloor(m, 1.0e-6f);
             const float aClip = clipTarget < clipGain[c] ? aClipAttack : aClipRelease;
             clipGain[c] = aClip * clipGain[c] + (1.0f - aClip) * clipTarget;
 
@@ -430,7 +456,7 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
     }
 
     // Peak holds with a 300 ms decay per block.
-    const float decay = expf((float) numSamples / (fs * -0.3f));
+    const float decay = expf((float)numSamples / (fs * -0.3f));
     const float inputHeld = inputPeakHold * decay;
     inputPeakHold = inPeak < inputHeld ? inputHeld : inPeak;
     const float outputHeld = outputPeakHold * decay;
@@ -449,8 +475,8 @@ void CompressorChain::processBypass(const float* const* channels, int numChannel
         for (int n = 0; n < numSamples; ++n)
             raiseMaximum(peak, std::abs(channels[ch][n]));
 
-    const float fs = (float) currentSampleRate;
-    const float decay = expf((float) numSamples / (fs * -0.3f));
+    const float fs = (float)currentSampleRate;
+    const float decay = expf((float)numSamples / (fs * -0.3f));
     const float inputHeld = inputPeakHold * decay;
     inputPeakHold = peak > inputHeld ? peak : inputHeld;
     const float outputHeld = outputPeakHold * decay;
@@ -464,9 +490,10 @@ void CompressorChain::processBypass(const float* const* channels, int numChannel
 bool CompressorChain::resetNonFiniteState(const ChainSettings& settings)
 {
     bool reset = false;
-    const auto check = [&reset](float& member, float preparedValue) { reset |= resetIfNonFinite(member, preparedValue); };
+    const auto check = [&reset](float& member, float preparedValue)
+    { reset |= resetIfNonFinite(member, preparedValue); };
 
-    for (std::size_t ch = 0; ch < (std::size_t) kMaxChannels; ++ch)
+    for (std::size_t ch = 0; ch < (std::size_t)kMaxChannels; ++ch)
     {
         check(channelGain[ch], 1.0f);
         check(dcPrevOutput[ch], 0.0f);

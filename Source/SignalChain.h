@@ -8,15 +8,15 @@
 // parameter table. The processor fills it from the parameters' raw atomic values, once per block.
 struct ChainSettings
 {
-    float inputGain = 0.0f;   // dB
-    float compress = 30.0f;   // 0 to 100
-    float punch = 50.0f;      // 0 to 100
-    float crush = 0.0f;       // 0 to 100
-    float outputGain = 0.0f;  // dB
-    float mix = 100.0f;       // 0 to 100
-    float autoMakeup = 1.0f;  // on at 0.5 and above
-    float autoTrim = 0.0f;    // dB
-    float bypass = 0.0f;      // on at 0.5 and above
+    float inputGain = 0.0f;  // dB
+    float compress = 30.0f;  // 0 to 100
+    float punch = 50.0f;     // 0 to 100
+    float crush = 0.0f;      // 0 to 100
+    float outputGain = 0.0f; // dB
+    float mix = 100.0f;      // 0 to 100
+    float autoMakeup = 1.0f; // on at 0.5 and above
+    float autoTrim = 0.0f;   // dB
+    float bypass = 0.0f;     // on at 0.5 and above
 };
 
 // The compressor signal chain: look-ahead delay, adaptive sidechain detection, soft-knee gain computer
@@ -47,10 +47,21 @@ public:
     void processWithoutRepair(float* const* channels, int numChannels, int numSamples,
                               const ChainSettings& settings);
 
-    // The normal path computed faster, with the same result to within the last bits of the transcendental
-    // functions: the two channels in SIMD lanes, vectorised exp/log10/pow/tanh, unchanged values reused
-    // (SignalChainFast.cpp). Same contract as process().
+    // The normal path computed faster, with the same result to within the errors of its transcendental
+    // functions (a few 1e-8 relative): the two channels in SIMD lanes, vectorised exp/log10/pow/tanh,
+    // unchanged values reused (SignalChainFast.cpp), in the build that fastPath names. Same contract as
+    // process().
     void processFast(float* const* channels, int numChannels, int numSamples, const ChainSettings& settings);
+
+    // The builds of the fast form: SSE2 runs on every x86-64 processor, AVX2 needs AVX2 and FMA. A chain
+    // starts with the fastest the processor has; tests set the other to compare both with the reference.
+    enum class FastPath
+    {
+        sse2,
+        avx2
+    };
+    static FastPath fastestPathAvailable();
+    FastPath fastPath = fastestPathAvailable();
 
     // Bypass path: leaves the audio untouched and moves no state except the two peak holds, which follow
     // the input's peak (and are reset to 0 should they have become infinite). Audio thread.
@@ -77,14 +88,14 @@ public:
     double currentSampleRate = kInitialSampleRate;
 
     // Detection, gain computer and smoothed controls.
-    std::array<float, kMaxChannels> channelGain{ 1.0f, 1.0f }; // smoothed linear compressor gain
-    float smoothedInputGain = 1.0f;                            // linear
-    float smoothedOutputGain = 1.0f;                           // linear
-    float smoothedCompress = 0.0f;                             // 0..1
-    float smoothedPunch = 0.5f;                                // 0..1
-    float smoothedCrush = 0.0f;                                // 0..1
-    float smoothedMix = 1.0f;                                  // 0..1
-    float smoothedTrimGain = 1.0f;                             // linear
+    std::array<float, kMaxChannels> channelGain{1.0f, 1.0f}; // smoothed linear compressor gain
+    float smoothedInputGain = 1.0f;                          // linear
+    float smoothedOutputGain = 1.0f;                         // linear
+    float smoothedCompress = 0.0f;                           // 0..1
+    float smoothedPunch = 0.5f;                              // 0..1
+    float smoothedCrush = 0.0f;                              // 0..1
+    float smoothedMix = 1.0f;                                // 0..1
+    float smoothedTrimGain = 1.0f;                           // linear
 
     // Output stage and metering.
     float inputPeakHold = 0.0f;
@@ -101,7 +112,7 @@ public:
     std::array<float, kMaxChannels> sidechainHighPass{};
     std::array<float, kMaxChannels> lowBandState{}; // 120 Hz low-pass of the detector input
 
-    std::array<float, kMaxChannels> clipGain{ 1.0f, 1.0f }; // smoothed gain of the safety clipper
+    std::array<float, kMaxChannels> clipGain{1.0f, 1.0f}; // smoothed gain of the safety clipper
 
     // Envelopes and statistics shared by the channels.
     float lowBandEnvelope = 0.0f;    // 60 ms average of the low-band magnitude
@@ -111,8 +122,8 @@ public:
     float crossProduct = 0.0f;       // 20 ms averages of x0*x1, x0^2, x1^2
     float leftPower = 0.0f;
     float rightPower = 0.0f;
-    float fastEnvelope = 0.0f; // 1.5 ms average of the detector value
-    float slowEnvelope = 0.0f; // 30 ms average of the detector value
+    float fastEnvelope = 0.0f;             // 1.5 ms average of the detector value
+    float slowEnvelope = 0.0f;             // 30 ms average of the detector value
     std::int32_t transientHoldCounter = 0; // samples left in the current transient window
     std::int32_t transientHoldLength = 1;  // length of a transient window in samples
 };

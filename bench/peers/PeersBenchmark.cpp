@@ -1,7 +1,8 @@
 // Side by side in one host: our VST3 and LV2 builds and the stereo LV2 builds of four open-source
 // compressors process the same programme in 512-sample blocks at their default settings. Each plug-in
-// processes the whole programme once per round, the rounds interleaved, and the table gives each one's
-// median realtime factor (programme seconds per second of one core) and nanoseconds per stereo sample.
+// processes the whole programme once per round, the plug-ins taking turns second by second, and the
+// table gives each one's median realtime factor (programme seconds per second of one core) and nanoseconds
+// per stereo sample.
 #include "PluginHostHarness.h"
 #include "ProgrammeMaterial.h"
 
@@ -67,8 +68,8 @@ std::unique_ptr<juce::AudioPluginInstance> load(PluginHostHarness::Host& host,
         return nullptr;
 
     // A plug-in with a sidechain input of its own keeps its layout; the extra input stays silent.
-    if (!PluginHostHarness::setMainLayout(*instance, juce::AudioChannelSet::stereo())
-        && (instance->getTotalNumInputChannels() < 2 || instance->getTotalNumOutputChannels() != 2))
+    if (!PluginHostHarness::setMainLayout(*instance, juce::AudioChannelSet::stereo()) &&
+        (instance->getTotalNumInputChannels() < 2 || instance->getTotalNumOutputChannels() != 2))
     {
         error = "refuses a stereo layout";
         return nullptr;
@@ -78,19 +79,19 @@ std::unique_ptr<juce::AudioPluginInstance> load(PluginHostHarness::Host& host,
     return instance;
 }
 
-// Processes the whole programme through the plug-in in consecutive blocks; returns the wall-clock seconds.
-// Copying each block in is part of every host's work and the same for every contender; channels beyond
-// the stereo pair (a sidechain input) are silent.
-double processProgramme(juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& programme)
+// Processes blocks [firstBlock, endBlock) of the programme through the plug-in; returns the wall-clock
+// seconds. Copying each block in is part of every host's work and the same for every contender; channels
+// beyond the stereo pair (a sidechain input) are silent.
+double processBlocks(juce::AudioPluginInstance& instance, const juce::AudioBuffer<float>& programme,
+                     int firstBlock, int endBlock)
 {
     const int numChannels =
         std::max(instance.getTotalNumInputChannels(), instance.getTotalNumOutputChannels());
     juce::AudioBuffer<float> block(std::max(2, numChannels), kBlockSize);
     juce::MidiBuffer midi;
-    const int numBlocks = programme.getNumSamples() / kBlockSize;
 
     const auto start = std::chrono::steady_clock::now();
-    for (int b = 0; b < numBlocks; ++b)
+    for (int b = firstBlock; b < endBlock; ++b)
     {
         for (int ch = 0; ch < 2; ++ch)
             block.copyFrom(ch, 0, programme, ch, b * kBlockSize, kBlockSize);
@@ -167,13 +168,23 @@ int run(const juce::StringArray& args)
     const int numSamples = (int)(programmeSeconds * kSampleRate) / kBlockSize * kBlockSize;
     const auto programme = ProgrammeMaterial::makeDrumsBassNoise(2, numSamples, kSampleRate);
 
+    // Each round takes every contender through the whole programme, one second at a time in turn, so
+    // that a slower spell of a shared machine falls on all of them alike.
+    const int numBlocks = numSamples / kBlockSize;
+    const int blocksPerTurn = (int)(kSampleRate / kBlockSize) + 1;
     for (int round = 0; round < rounds; ++round)
+    {
         for (auto& contender : contenders)
-            contender.seconds.push_back(processProgramme(*contender.instance, programme));
+            contender.seconds.push_back(0.0);
+        for (int first = 0; first < numBlocks; first += blocksPerTurn)
+            for (auto& contender : contenders)
+                contender.seconds.back() += processBlocks(*contender.instance, programme, first,
+                                                          std::min(first + blocksPerTurn, numBlocks));
+    }
 
     const double audioSeconds = numSamples / kSampleRate;
     std::printf("Peers: %.0f s of 48 kHz stereo drums, bass and noise in %d-sample blocks, default settings, "
-                "median of %d interleaved rounds\n",
+                "median of %d rounds interleaved second by second\n",
                 audioSeconds, kBlockSize, rounds);
     std::printf("%-24s %-6s %16s %18s\n", "plug-in", "format", "realtime factor", "ns/stereo sample");
 

@@ -1,6 +1,7 @@
 // The fast form of the chain against the reference form: the same input through two chains, one with
 // process() and one with processFast(), must give the same output within 1e-5 sample by sample, on
-// varied programme, rates, channel counts, settings and mid-stream changes.
+// varied programme, rates, channel counts, settings and mid-stream changes; for each build of the fast
+// form that the processor can run.
 #include "FactoryPresets.h"
 #include "ProgrammeMaterial.h"
 #include "SignalChain.h"
@@ -117,9 +118,11 @@ bool sameOrBothNaN(float a, float b)
 
 // Runs the material through both forms in blocks and returns the largest difference sample by sample
 // (and in the peak holds, which feed the meters).
-Difference compareForms(const Scenario& scenario, const juce::AudioBuffer<float>& input)
+Difference compareForms(const Scenario& scenario, const juce::AudioBuffer<float>& input,
+                        CompressorChain::FastPath path)
 {
     CompressorChain reference, fast;
+    fast.fastPath = path;
     reference.prepare(scenario.sampleRate, scenario.blockSize, scenario.settings);
     fast.prepare(scenario.sampleRate, scenario.blockSize, scenario.settings);
 
@@ -167,7 +170,9 @@ Difference compareForms(const Scenario& scenario, const juce::AudioBuffer<float>
     return difference;
 }
 
-class FastChainEquivalence : public ::testing::Test
+using FastPath = CompressorChain::FastPath;
+
+class FastChainEquivalence : public ::testing::TestWithParam<FastPath>
 {
 protected:
     static void SetUpTestSuite() { largestOverall = 0.0f; }
@@ -177,6 +182,19 @@ protected:
                   << std::endl;
     }
 
+    void SetUp() override
+    {
+        if (GetParam() == FastPath::avx2 && CompressorChain::fastestPathAvailable() != FastPath::avx2)
+            GTEST_SKIP() << "this processor has no AVX2 and FMA";
+    }
+
+    CompressorChain makeFastChain() const
+    {
+        CompressorChain chain;
+        chain.fastPath = GetParam();
+        return chain;
+    }
+
     void expectEquivalent(const std::vector<Scenario>& scenarios)
     {
         const juce::ScopedNoDenormals noDenormals; // as processBlock runs the chain
@@ -184,7 +202,7 @@ protected:
         {
             const auto input =
                 makeMaterial(scenario.material, scenario.numChannels, scenario.sampleRate, scenario.seconds);
-            const auto difference = compareForms(scenario, input);
+            const auto difference = compareForms(scenario, input, GetParam());
             largestOverall = std::max(largestOverall, difference.largest);
             EXPECT_LE(difference.largest, kTolerance) << scenario.name << " at " << difference.where;
         }
@@ -195,7 +213,7 @@ protected:
 
 float FastChainEquivalence::largestOverall = 0.0f;
 
-TEST_F(FastChainEquivalence, EveryFactoryPresetOnProgramme)
+TEST_P(FastChainEquivalence, EveryFactoryPresetOnProgramme)
 {
     std::vector<Scenario> scenarios;
     for (int i = 0; i < kNumFactoryPresets; ++i)
@@ -204,7 +222,7 @@ TEST_F(FastChainEquivalence, EveryFactoryPresetOnProgramme)
     expectEquivalent(scenarios);
 }
 
-TEST_F(FastChainEquivalence, SampleRatesChannelCountsAndMaterials)
+TEST_P(FastChainEquivalence, SampleRatesChannelCountsAndMaterials)
 {
     std::vector<Scenario> scenarios;
     for (double rate : {44100.0, 48000.0, 96000.0, 192000.0})
@@ -226,7 +244,7 @@ TEST_F(FastChainEquivalence, SampleRatesChannelCountsAndMaterials)
     expectEquivalent(scenarios);
 }
 
-TEST_F(FastChainEquivalence, CrushAboveSeventyPercent)
+TEST_P(FastChainEquivalence, CrushAboveSeventyPercent)
 {
     std::vector<Scenario> scenarios;
     for (float crush : {71.0f, 85.0f, 100.0f})
@@ -241,7 +259,7 @@ TEST_F(FastChainEquivalence, CrushAboveSeventyPercent)
     expectEquivalent(scenarios);
 }
 
-TEST_F(FastChainEquivalence, ParameterChangesMidStream)
+TEST_P(FastChainEquivalence, ParameterChangesMidStream)
 {
     // Every 12 blocks the settings jump: through the presets, with Crush, Input and Auto Makeup swept and
     // bypass switched on for a block now and then; odd block sizes move the block boundaries.
@@ -263,13 +281,14 @@ TEST_F(FastChainEquivalence, ParameterChangesMidStream)
     expectEquivalent(scenarios);
 }
 
-TEST_F(FastChainEquivalence, BeforePrepareAndAfterNonFiniteInput)
+TEST_P(FastChainEquivalence, BeforePrepareAndAfterNonFiniteInput)
 {
     const juce::ScopedNoDenormals noDenormals;
 
     // Before any prepare: no delay line, the construction values, 44100 Hz.
     {
-        CompressorChain reference, fast;
+        CompressorChain reference;
+        CompressorChain fast = makeFastChain();
         auto a = makeMaterial(Material::programme, 2, 44100.0, 0.2);
         auto b = a;
         const ChainSettings settings;
@@ -288,14 +307,15 @@ TEST_F(FastChainEquivalence, BeforePrepareAndAfterNonFiniteInput)
     input.setSample(1, 5000, std::numeric_limits<float>::quiet_NaN());
     input.setSample(1, 20000, std::numeric_limits<float>::infinity());
     input.setSample(0, 30000, -std::numeric_limits<float>::infinity());
-    const auto difference = compareForms(scenario, input);
+    const auto difference = compareForms(scenario, input, GetParam());
     EXPECT_LE(difference.largest, kTolerance) << difference.where;
 }
 
-TEST_F(FastChainEquivalence, StateMatchesAfterProcessing)
+TEST_P(FastChainEquivalence, StateMatchesAfterProcessing)
 {
     const juce::ScopedNoDenormals noDenormals;
-    CompressorChain reference, fast;
+    CompressorChain reference;
+    CompressorChain fast = makeFastChain();
     const auto settings = settingsOf(70.0f, 80.0f, 90.0f);
     reference.prepare(48000.0, 512, settings);
     fast.prepare(48000.0, 512, settings);
@@ -324,4 +344,8 @@ TEST_F(FastChainEquivalence, StateMatchesAfterProcessing)
     EXPECT_NEAR(reference.detectorAverage, fast.detectorAverage, kTolerance);
     EXPECT_NEAR(reference.crossProduct, fast.crossProduct, kTolerance);
 }
+
+INSTANTIATE_TEST_SUITE_P(Builds, FastChainEquivalence, ::testing::Values(FastPath::sse2, FastPath::avx2),
+                         [](const ::testing::TestParamInfo<FastPath>& build)
+                         { return build.param == FastPath::avx2 ? "avx2" : "sse2"; });
 } // namespace
