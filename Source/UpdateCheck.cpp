@@ -9,12 +9,19 @@ namespace
 constexpr const char* kPlatform = "macos";
 constexpr const char* kChannel = "stable";
 
-// Counts the nesting of objects and arrays outside string literals, without parsing.
-bool nestsDeeperThan(const juce::String& text, int limit)
+// Scans the text outside string literals, without parsing, for what JUCE's JSON reader cannot take:
+// nesting deeper than the limit (it recurses), or a number whose digits overflow its integers (it
+// accumulates the digits of a number in 64 bits and those of an exponent in 32, without an overflow
+// check). The service never sends a number of more than a few digits or an exponent at all, so a reply
+// with more than 18 digits in a row or an exponent of more than 4 digits is not read.
+bool isBeyondReaderLimits(const juce::String& text, int nestingLimit)
 {
     auto depth = 0;
     auto inString = false;
     auto escaped = false;
+    auto digitsInARow = 0;
+    auto exponentDigits = -1; // counting the digits of an exponent when 0 or more
+    juce::juce_wchar previous = 0;
 
     for (auto c : text)
     {
@@ -26,35 +33,37 @@ bool nestsDeeperThan(const juce::String& text, int limit)
                 escaped = true;
             else if (c == '"')
                 inString = false;
+            previous = c;
+            continue;
         }
-        else if (c == '"')
+
+        const auto isDigit = juce::CharacterFunctions::isDigit(c);
+        digitsInARow = isDigit ? digitsInARow + 1 : 0;
+        if (digitsInARow > 18)
+            return true;
+
+        if ((c == 'e' || c == 'E') && (juce::CharacterFunctions::isDigit(previous) || previous == '.'))
+            exponentDigits = 0;
+        else if (exponentDigits >= 0 && isDigit)
         {
-            inString = true;
+            if (++exponentDigits > 4)
+                return true;
         }
+        else if (!(exponentDigits == 0 && (c == '+' || c == '-')))
+            exponentDigits = -1;
+
+        if (c == '"')
+            inString = true;
         else if (c == '{' || c == '[')
         {
-            if (++depth > limit)
+            if (++depth > nestingLimit)
                 return true;
         }
         else if (c == '}' || c == ']')
-        {
             --depth;
-        }
+        previous = c;
     }
 
-    return false;
-}
-// JUCE's JSON reader accumulates an integer's digits without an overflow check; the service never sends
-// a number of more than a few digits, so a reply holding one longer than fits in 64 bits is not read.
-bool hasOverlongNumber(const juce::String& text)
-{
-    int digitsInARow = 0;
-    for (auto p = text.getCharPointer(); !p.isEmpty(); ++p)
-    {
-        digitsInARow = juce::CharacterFunctions::isDigit(*p) ? digitsInARow + 1 : 0;
-        if (digitsInARow > 18)
-            return true;
-    }
     return false;
 }
 } // namespace
@@ -80,7 +89,7 @@ std::optional<juce::String> readReplyText(const void* data, std::size_t size)
 
 std::optional<UpdateCheckResult> readReply(const juce::String& body)
 {
-    if (nestsDeeperThan(body, kMaxReplyNesting) || hasOverlongNumber(body))
+    if (isBeyondReaderLimits(body, kMaxReplyNesting))
         return std::nullopt;
 
     const auto reply = juce::JSON::parse(body);

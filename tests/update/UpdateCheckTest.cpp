@@ -60,7 +60,21 @@ INSTANTIATE_TEST_SUITE_P(
         ReplyCase{"string", R"("updateAvailable")", false, false, ""},
         ReplyCase{"emptyBody", "", false, false, ""},
         ReplyCase{"truncatedObject", R"({"updateAvailable": true, "latestVersion": "0.2)", false, false, ""},
-        ReplyCase{"deeplyNested", R"({"a":)" + std::string(65536, '['), false, false, ""}),
+        ReplyCase{"deeplyNested", R"({"a":)" + std::string(65536, '['), false, false, ""},
+        // Numbers the JSON reader would overflow on are refused; ordinary ones and digits in strings pass.
+        ReplyCase{"overlongNumber",
+                  R"({"updateAvailable": true, "latestVersion": "0.2.0", "n": 1234567890123456789})", false,
+                  false, ""},
+        ReplyCase{"longExponent",
+                  R"({"updateAvailable": true, "latestVersion": "0.2.0", "n": 2E+3333333333})", false, false,
+                  ""},
+        ReplyCase{
+            "ordinaryNumbers",
+            R"({"updateAvailable": true, "latestVersion": "0.2.0", "n": [123456789012345678, 1.5e-300, 2E9]})",
+            true, true, "0.2.0"},
+        ReplyCase{"digitsInStrings",
+                  R"({"updateAvailable": true, "latestVersion": "1e99999.12345678901234567890"})", true, true,
+                  "1e99999.12345678901234567890"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
 TEST(UpdateRequest, AddsTheFourParametersInOrderToEachServerBase)
