@@ -1,5 +1,6 @@
 #pragma once
 
+#include "../support/TemporaryFolder.h"
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
@@ -8,12 +9,7 @@
 class ScratchFolder
 {
 public:
-    ScratchFolder()
-        : folder(juce::File::getSpecialLocation(juce::File::tempDirectory)
-                     .getNonexistentChildFile("zororeva-vevu-assets-test", ""))
-    {
-        folder.createDirectory();
-    }
+    ScratchFolder() : folder(createUniqueTemporaryFolder("zororeva-vevu-assets-test")) {}
     ~ScratchFolder() { folder.deleteRecursively(); }
 
     ScratchFolder(const ScratchFolder&) = delete;

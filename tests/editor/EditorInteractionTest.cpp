@@ -1,3 +1,4 @@
+#include "../support/TemporaryFolder.h"
 #include "ComponentIds.h"
 #include "EditorTestSupport.h"
 #include "FactoryPresets.h"
@@ -177,8 +178,7 @@ private:
         return result;
     }
 
-    juce::File folder{juce::File::getSpecialLocation(juce::File::tempDirectory)
-                          .getNonexistentChildFile("zororeva-vevu-browser", {}, false)};
+    juce::File folder{createUniqueTemporaryFolder("zororeva-vevu-browser")};
     juce::File log{folder.getChildFile("opened.log")};
     juce::String oldPath;
 };

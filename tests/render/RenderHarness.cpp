@@ -1,4 +1,5 @@
 #include "RenderHarness.h"
+#include "../support/TemporaryFolder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -116,16 +117,7 @@ ToolRun runToolOnTerminal(const juce::StringArray& arguments)
     return run;
 }
 
-// mkdtemp, because tests run in parallel processes and a name picked first and created after can clash.
-ScratchFolder::ScratchFolder()
-{
-    auto pattern = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                       .getChildFile("zororeva-render-XXXXXX")
-                       .getFullPathName()
-                       .toStdString();
-    if (::mkdtemp(pattern.data()) != nullptr)
-        folder = juce::File(pattern);
-}
+ScratchFolder::ScratchFolder() : folder(createUniqueTemporaryFolder("zororeva-render")) {}
 
 ScratchFolder::~ScratchFolder()
 {
