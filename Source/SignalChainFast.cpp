@@ -314,7 +314,7 @@ template<bool stereo, class Math>
     CompressSettings compress;
     PunchSettings punch;
 
-    bool clipperWasIdle = true;
+    bool clipperWasIdle = true; // in the last chunk: no gain below 1 and no sample above the threshold
 
     // The input peak in lane 1 (next to the low-band magnitude in lane 0).
     Float4 inputPeaks = _mm_setzero_ps();
@@ -736,8 +736,7 @@ template<bool stereo, class Math>
 
         // With its gain at 1 and no sample above its threshold, the clipper's target is 1 throughout and
         // its gain stays exactly 1 (a + (1 - a) is 1 in float for a >= 1/2), so the output is the mixed
-        // signal.
-        // Whether the clipper was idle in the last chunk decides whether this one writes that output first.
+        // signal, which the loop above has written already when the clipper was idle in the last chunk too.
         const int channelLanes = stereo ? 0x3 : 0x1;
         if (clipperWasIdle &&
             (_mm_movemask_ps(_mm_cmpeq_ps(clipGain, splat(1.0f))) & channelLanes) == channelLanes &&
