@@ -427,13 +427,13 @@ using Ints4 = int __attribute__((vector_size(16)));
 // reading of the gain), not for the coefficients of recursions, where (1 - a) magnifies every ulp of a.
 struct Single
 {
-    static Float4 log10(Float4 x)
+    [[gnu::always_inline]] static Float4 log10(Float4 x)
     {
         Float4 result;
         Detail::log10InFloat<Float4, Ints4>(x, result);
         return result;
     }
-    static Float4 exp10(Float4 x)
+    [[gnu::always_inline]] static Float4 exp10(Float4 x)
     {
         Float4 result;
         Detail::exp10InFloat<Float4, Ints4>(x, result);

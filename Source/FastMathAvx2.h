@@ -187,34 +187,32 @@ struct Avx2
     // Single::log10 and Single::exp10 over an array, eight lanes at a time (the same bits).
     ZORO_TARGET_AVX2 static void log10InFloat(const Float4* x, Float4* result, int count)
     {
-        int i = 0;
-        for (; i + 2 <= count; i += 2)
-        {
-            const Float8 value = _mm256_loadu_ps(reinterpret_cast<const float*>(x + i));
-            Float8 logarithm;
-            Detail::log10InFloat<Float8, Ints8>(value, logarithm);
-            _mm256_storeu_ps(reinterpret_cast<float*>(result + i), logarithm);
-        }
-        if (i < count)
-            result[i] = Single::log10(x[i]);
+        overArray<Detail::log10InFloat<Float8, Ints8>, Single::log10>(x, result, count);
     }
 
     ZORO_TARGET_AVX2 static void exp10InFloat(const Float4* x, Float4* result, int count)
     {
-        int i = 0;
-        for (; i + 2 <= count; i += 2)
-        {
-            const Float8 value = _mm256_loadu_ps(reinterpret_cast<const float*>(x + i));
-            Float8 power;
-            Detail::exp10InFloat<Float8, Ints8>(value, power);
-            _mm256_storeu_ps(reinterpret_cast<float*>(result + i), power);
-        }
-        if (i < count)
-            result[i] = Single::exp10(x[i]);
+        overArray<Detail::exp10InFloat<Float8, Ints8>, Single::exp10>(x, result, count);
     }
 
 private:
     using Float8 = __m256;
     using Ints8 = int __attribute__((vector_size(32)));
+
+    // Pairs of four-lane values as eight lanes, and a last odd one on its own.
+    template<void (*eightLanes)(const Float8&, Float8&), Float4 (*fourLanes)(Float4)>
+    ZORO_TARGET_AVX2 static void overArray(const Float4* x, Float4* result, int count)
+    {
+        int i = 0;
+        for (; i + 2 <= count; i += 2)
+        {
+            const Float8 value = _mm256_loadu_ps(reinterpret_cast<const float*>(x + i));
+            Float8 y;
+            eightLanes(value, y);
+            _mm256_storeu_ps(reinterpret_cast<float*>(result + i), y);
+        }
+        if (i < count)
+            result[i] = fourLanes(x[i]);
+    }
 };
 } // namespace FastMath

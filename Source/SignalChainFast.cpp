@@ -322,6 +322,22 @@ template<bool stereo, class Math>
 
     SampleFrame frames[kChunkSize];
     Controls controls[kChunkSize];
+
+    // The current smoothed controls into controls[index], with their settings brought up to date first.
+    const auto storeControls = [&](int index) __attribute__((always_inline))
+    {
+        if (!punch.valid || bitsOf(smoothedPunch) != punch.key)
+            punch.update(smoothedPunch, maxDelaySamples, maxDelayF);
+        if (!compress.valid || bitsOf(smoothedCompress) != compress.key)
+            compress.update(smoothedCompress, autoMakeupOn);
+        controls[index] = {smoothedInputGain,
+                           smoothedOutputGain,
+                           smoothedTrimGain,
+                           smoothedMix,
+                           smoothedCrush,
+                           compress,
+                           punch};
+    };
     alignas(16) float bassWeights[kChunkSize];
     alignas(16) float highPassCoefficients[kChunkSize];
 
@@ -354,17 +370,7 @@ template<bool stereo, class Math>
                 smoothedCrush = a20 * smoothedCrush + b20 * crushTarget;
                 smoothedMix = a20 * smoothedMix + b20 * mixTarget;
                 smoothedTrimGain = a20 * smoothedTrimGain + b20 * trimTarget;
-                if (!punch.valid || bitsOf(smoothedPunch) != punch.key)
-                    punch.update(smoothedPunch, maxDelaySamples, maxDelayF);
-                if (!compress.valid || bitsOf(smoothedCompress) != compress.key)
-                    compress.update(smoothedCompress, autoMakeupOn);
-                controls[i] = {smoothedInputGain,
-                               smoothedOutputGain,
-                               smoothedTrimGain,
-                               smoothedMix,
-                               smoothedCrush,
-                               compress,
-                               punch};
+                storeControls(i);
             }
 
             // 3. Detector input.
@@ -810,17 +816,7 @@ template<bool stereo, class Math>
                             settled(smoothedMix, mixTarget) && settled(smoothedTrimGain, trimTarget);
         if (steady)
         {
-            if (!punch.valid || bitsOf(smoothedPunch) != punch.key)
-                punch.update(smoothedPunch, maxDelaySamples, maxDelayF);
-            if (!compress.valid || bitsOf(smoothedCompress) != compress.key)
-                compress.update(smoothedCompress, autoMakeupOn);
-            controls[0] = {smoothedInputGain,
-                           smoothedOutputGain,
-                           smoothedTrimGain,
-                           smoothedMix,
-                           smoothedCrush,
-                           compress,
-                           punch};
+            storeControls(0);
             runChunk(chunkStart, chunkLength, std::true_type{});
         }
         else
@@ -875,9 +871,12 @@ template<bool stereo, class Math>
 }
 
 // The two builds of the block: the SSE2 one for every x86-64 processor, the AVX2 one where the processor
-// has it (the same steps with VEX-encoded instructions and FastMath::Avx2).
-void processFastPortable(CompressorChain& chain, float* const* channels, int numChannels, int numSamples,
-                         const ChainSettings& settings)
+// has it (the same steps with VEX-encoded instructions and FastMath::Avx2). Flattened: every step and
+// function inlines into the one loop nest whatever the compiler's size limits, so that no call splits a
+// batch and the AVX2 build never calls code built for SSE2.
+__attribute__((flatten)) void processFastPortable(CompressorChain& chain, float* const* channels,
+                                                  int numChannels, int numSamples,
+                                                  const ChainSettings& settings)
 {
     if (numChannels >= 2)
         processFastBlock<true, FastMath::Sse2>(chain, channels, numSamples, settings);
@@ -885,8 +884,9 @@ void processFastPortable(CompressorChain& chain, float* const* channels, int num
         processFastBlock<false, FastMath::Sse2>(chain, channels, numSamples, settings);
 }
 
-ZORO_TARGET_AVX2 void processFastAvx2(CompressorChain& chain, float* const* channels, int numChannels,
-                                      int numSamples, const ChainSettings& settings)
+ZORO_TARGET_AVX2 __attribute__((flatten)) void processFastAvx2(CompressorChain& chain, float* const* channels,
+                                                               int numChannels, int numSamples,
+                                                               const ChainSettings& settings)
 {
     if (numChannels >= 2)
         processFastBlock<true, FastMath::Avx2>(chain, channels, numSamples, settings);

@@ -62,18 +62,24 @@ const ParameterSpec* specFor(const juce::String& id)
             return &spec;
     return nullptr;
 }
-} // namespace
-
-int runRender(const juce::StringArray& args)
+// The arguments after the command that are not options or option values (every option takes a value).
+juce::StringArray positionalArguments(const juce::StringArray& args)
 {
     juce::StringArray positional;
     for (int i = 1; i < args.size(); ++i)
     {
         if (args[i].startsWith("--"))
-            ++i; // every option takes a value
+            ++i;
         else
             positional.add(args[i]);
     }
+    return positional;
+}
+} // namespace
+
+int runRender(const juce::StringArray& args)
+{
+    const auto positional = positionalArguments(args);
     if (positional.size() != 2)
         return fail("render needs INPUT and OUTPUT");
 
@@ -165,14 +171,7 @@ int runMakeSignal(const juce::StringArray& args)
 
 int runCompare(const juce::StringArray& args)
 {
-    juce::StringArray files;
-    for (int i = 1; i < args.size(); ++i)
-    {
-        if (args[i].startsWith("--"))
-            ++i; // every option takes a value
-        else
-            files.add(args[i]);
-    }
+    const auto files = positionalArguments(args);
     if (files.size() != 2)
         return fail("compare needs two files");
 
