@@ -12,15 +12,18 @@ constexpr const char* kChannel = "stable";
 // Scans the text outside string literals, without parsing, for what JUCE's JSON reader cannot take:
 // nesting deeper than the limit (it recurses), or a number whose digits overflow its integers (it
 // accumulates the digits of a number in 64 bits and those of an exponent in 32, without an overflow
-// check). The service never sends a number of more than a few digits or an exponent at all, so a reply
-// with more than 18 digits in a row or an exponent of more than 4 digits is not read.
+// check; after a minus sign it takes the next character other than a space as the first digit, whatever
+// it is). The service never sends a number of more than a few digits or an exponent at all, so a reply
+// with more than 18 digits in a row, an exponent of more than 4 digits or a minus sign not followed by a
+// digit is not read.
 bool isBeyondReaderLimits(const juce::String& text, int nestingLimit)
 {
     auto depth = 0;
     auto inString = false;
     auto escaped = false;
     auto digitsInARow = 0;
-    auto exponentDigits = -1; // counting the digits of an exponent when 0 or more
+    auto exponentDigits = -1;     // counting the digits of an exponent when 0 or more
+    auto digitMustFollow = false; // after a minus sign
     juce::juce_wchar previous = 0;
 
     for (auto c : text)
@@ -38,6 +41,15 @@ bool isBeyondReaderLimits(const juce::String& text, int nestingLimit)
         }
 
         const auto isDigit = juce::CharacterFunctions::isDigit(c);
+        if (digitMustFollow && !juce::CharacterFunctions::isWhitespace(c))
+        {
+            if (!isDigit)
+                return true;
+            digitMustFollow = false;
+        }
+        if (c == '-')
+            digitMustFollow = true;
+
         digitsInARow = isDigit ? digitsInARow + 1 : 0;
         if (digitsInARow > 18)
             return true;
