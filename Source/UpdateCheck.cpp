@@ -3,6 +3,8 @@
 #include "ProductInfo.h"
 #include "Utf8Check.h"
 
+#include <cstring>
+
 namespace
 {
 // The update service knows this release by the macOS platform name only.
@@ -93,7 +95,7 @@ juce::URL makeRequestUrl(const juce::String& serverBase)
 
 std::optional<juce::String> readReplyText(const void* data, std::size_t size)
 {
-    if (!isWellFormedUtf8(static_cast<const char*>(data), size))
+    if (!isWellFormedUtf8(static_cast<const char*>(data), size) || std::memchr(data, 0, size) != nullptr)
         return std::nullopt;
 
     return juce::String::fromUTF8(static_cast<const char*>(data), (int)size);

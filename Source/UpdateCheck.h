@@ -29,7 +29,8 @@ inline constexpr int kMaxReplyNesting = 32;
 juce::URL makeRequestUrl(const juce::String& serverBase);
 
 // The text of a reply body, or nothing when its bytes are not well-formed UTF-8 (JUCE's text handling runs
-// past the end of such bytes), which counts as not being a JSON object.
+// past the end of such bytes) or hold a NUL character (JUCE's text ends there, while its JSON reader reads
+// on past it), which counts as not being a JSON object.
 std::optional<juce::String> readReplyText(const void* data, std::size_t size);
 
 // The result a reply body gives, or nothing when it is not a JSON object (the next server is then asked).

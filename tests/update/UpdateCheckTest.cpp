@@ -80,6 +80,21 @@ INSTANTIATE_TEST_SUITE_P(
                   "1e99999.12345678901234567890"}),
     [](const auto& testCase) { return std::string(testCase.param.name); });
 
+TEST(UpdateReplyText, OnlyWellFormedUtf8WithoutNulCharactersIsText)
+{
+    const auto text = [](const std::string& bytes)
+    { return UpdateCheck::readReplyText(bytes.data(), bytes.size()); };
+
+    const auto plain = text("{\"latestVersion\": \"0.2.0 \xc3\xa9\"}");
+    ASSERT_TRUE(plain.has_value());
+    EXPECT_EQ(*plain, juce::String::fromUTF8("{\"latestVersion\": \"0.2.0 \xc3\xa9\"}"));
+
+    EXPECT_FALSE(text("{\"v\": \"\xc3\"}").has_value()); // a truncated sequence
+    using namespace std::string_literals;
+    EXPECT_FALSE(text("{\"n\": -\0 1}"s).has_value());                   // a NUL after a minus sign
+    EXPECT_FALSE(text("{}\0[1,-\0 99999999999999999999]"s).has_value()); // text behind a NUL
+}
+
 TEST(UpdateRequest, AddsTheFourParametersInOrderToEachServerBase)
 {
     for (const auto* base : {"https://vazazoru.audio", "https://www.vazazoru.audio", "http://localhost:3000"})
