@@ -25,9 +25,11 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <math.h> // exp10f, a GNU extension of glibc
 #include <type_traits>
+#include <utility>
 
 namespace
 {
@@ -898,6 +900,18 @@ ZORO_TARGET_AVX2 __attribute__((flatten)) void processFastAvx2(CompressorChain& 
 CompressorChain::FastPath CompressorChain::fastestPathAvailable()
 {
     return FastMath::Avx2::isSupported() ? FastPath::avx2 : FastPath::sse2;
+}
+
+CompressorChain::FastPath CompressorChain::initialFastPath()
+{
+    static constexpr std::pair<const char*, FastPath> kNames[]{{"sse2", FastPath::sse2},
+                                                               {"avx2", FastPath::avx2}};
+    const FastPath fastest = fastestPathAvailable();
+    if (const char* requested = std::getenv("ZORO_FAST_PATH"))
+        for (const auto& [name, path] : kNames)
+            if (std::strcmp(requested, name) == 0)
+                return std::min(path, fastest);
+    return fastest;
 }
 
 void CompressorChain::processFast(float* const* channels, int numChannels, int numSamples,

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <functional>
 #include <iostream>
 #include <limits>
@@ -348,4 +349,27 @@ TEST_P(FastChainEquivalence, StateMatchesAfterProcessing)
 INSTANTIATE_TEST_SUITE_P(Builds, FastChainEquivalence, ::testing::Values(FastPath::sse2, FastPath::avx2),
                          [](const ::testing::TestParamInfo<FastPath>& build)
                          { return build.param == FastPath::avx2 ? "avx2" : "sse2"; });
+
+// ZORO_FAST_PATH caps the build that a new chain runs; a build the processor lacks, or a value that names
+// none, leaves the fastest it has.
+TEST(FastPathChoice, EnvironmentNamesTheBuildOfNewChains)
+{
+    const FastPath fastest = CompressorChain::fastestPathAvailable();
+    const struct
+    {
+        const char* value;
+        FastPath expected;
+    } cases[] = {
+        {nullptr, fastest}, {"sse2", FastPath::sse2}, {"avx2", fastest}, {"AVX2", fastest}, {"", fastest}};
+
+    for (const auto& c : cases)
+    {
+        if (c.value == nullptr)
+            unsetenv("ZORO_FAST_PATH");
+        else
+            setenv("ZORO_FAST_PATH", c.value, 1);
+        EXPECT_EQ(CompressorChain().fastPath, c.expected) << (c.value == nullptr ? "unset" : c.value);
+    }
+    unsetenv("ZORO_FAST_PATH");
+}
 } // namespace
