@@ -129,15 +129,17 @@ Result checkContent(const juce::MemoryBlock& bytes)
     if (measureXmlNesting(text, SettingsFileCheck::kMaxNesting) < 0)
         return Result::tooDeep;
 
+    // JUCE takes the tags in any case (and asserts where the case differs).
     const auto root = juce::parseXML(text);
-    if (root == nullptr || !root->hasTagName(kRootTag))
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase(kRootTag))
         return Result::notSettings;
 
     if (root->getNumChildElements() > SettingsFileCheck::kMaxEntries)
         return Result::tooManyEntries;
 
-    for (const auto* entry : root->getChildWithTagNameIterator(kEntryTag))
-        if (entry->getStringAttribute("name") == kStateKey && !stateLengthIsSafe(entryValue(*entry)))
+    for (const auto* entry : root->getChildIterator())
+        if (entry->getTagName().equalsIgnoreCase(kEntryTag) &&
+            entry->getStringAttribute("name") == kStateKey && !stateLengthIsSafe(entryValue(*entry)))
             return Result::badStateLength;
 
     return Result::sound;

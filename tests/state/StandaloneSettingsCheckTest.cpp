@@ -10,6 +10,7 @@
 #include <climits>
 #include <cstdlib>
 #include <functional>
+#include <ostream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -138,6 +139,11 @@ std::function<juce::File(const Fixture&)> linkTo(juce::String target)
         link(target, f.settings);
         return juce::File(target);
     };
+}
+
+void PrintTo(const Case& settingsCase, std::ostream* stream)
+{
+    *stream << settingsCase.name;
 }
 
 class SettingsFileCases : public ::testing::TestWithParam<Case>
