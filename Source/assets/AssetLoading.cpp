@@ -1,8 +1,8 @@
-#include "AssetLoading.h"
+#include "assets/AssetLoading.h"
 
-#include "Assets.h"
-#include "Utf8Check.h"
-#include "XmlNestingCheck.h"
+#include "assets/Assets.h"
+#include "base/Utf8Check.h"
+#include "base/XmlNestingCheck.h"
 
 #include <array>
 #include <cmath>
@@ -12,6 +12,8 @@
 
 #include <png.h>
 
+namespace zoro
+{
 namespace
 {
 constexpr std::array<juce::uint8, 8> kPngSignature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
@@ -369,3 +371,4 @@ juce::Font makeFont(const juce::Typeface::Ptr& typeface, float height, int style
     return font;
 }
 } // namespace AssetLoading
+} // namespace zoro

@@ -6,7 +6,7 @@
 
 // The steps the cached accessors of Assets.h are built from. Each works on explicit folders and
 // files and caches nothing, so tests and tools can use them without the process-wide cache.
-namespace AssetLoading
+namespace zoro::AssetLoading
 {
 enum class ImageAsset
 {
@@ -91,4 +91,4 @@ juce::Typeface::Ptr loadTypefaceFile(const juce::File& file);
 // from its file, so only the underline flag applies to it; without a typeface the default
 // typeface is used with all style flags.
 juce::Font makeFont(const juce::Typeface::Ptr& typeface, float height, int styleFlags, float extraKerning);
-} // namespace AssetLoading
+} // namespace zoro::AssetLoading

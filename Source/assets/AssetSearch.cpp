@@ -1,6 +1,8 @@
-#include "AssetLoading.h"
-#include "Assets.h"
+#include "assets/AssetLoading.h"
+#include "assets/Assets.h"
 
+namespace zoro
+{
 namespace AssetLoading
 {
 juce::StringArray relativeCandidates(ImageAsset asset)
@@ -111,3 +113,4 @@ juce::File resolveAssetFile(std::initializer_list<juce::String> relativeCandidat
         juce::StringArray(relativeCandidates.begin(), static_cast<int>(relativeCandidates.size())),
         juce::StringArray(absoluteCandidates.begin(), static_cast<int>(absoluteCandidates.size())));
 }
+} // namespace zoro

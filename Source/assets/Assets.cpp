@@ -1,6 +1,8 @@
-#include "Assets.h"
-#include "AssetLoading.h"
+#include "assets/Assets.h"
+#include "assets/AssetLoading.h"
 
+namespace zoro
+{
 // Each accessor reads its file on its first call and keeps the result until the process ends, so a
 // repaint never touches the disk.
 
@@ -111,3 +113,4 @@ juce::Font makeVazazoruLogoFont(float height, float extraKerning)
         AssetLoading::loadFontAsset(FontAsset::logoDisplay, AssetLoading::searchBases());
     return AssetLoading::makeFont(logoTypeface, height, juce::Font::bold, extraKerning);
 }
+} // namespace zoro

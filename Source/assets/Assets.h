@@ -5,6 +5,8 @@
 #include <initializer_list>
 #include <memory>
 
+namespace zoro
+{
 // The front panel's image, vector and font files, found at run time and read once per process.
 // Every accessor is called on the message thread; a null image or drawable means that the asset is
 // missing and the caller draws its fallback. Fonts without their file fall back to the default
@@ -47,3 +49,4 @@ juce::Drawable* loadSettingsIconDrawable();
 juce::Font makeBodyMonoFont(float height, int styleFlags, float extraKerning);
 // The product-name font (bold).
 juce::Font makeVazazoruLogoFont(float height, float extraKerning);
+} // namespace zoro

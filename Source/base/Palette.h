@@ -2,6 +2,8 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+namespace zoro
+{
 // The ten named colours (ARGB) that the editor and the look and feel share. Every other colour is
 // a literal at its place of use.
 inline const juce::Colour kBackground{0xFFFFFFFFu};
@@ -14,3 +16,4 @@ inline const juce::Colour kAccentOrange{0xFFD07F3Cu};
 inline const juce::Colour kWoodDark{0xFF5F3417u};
 inline const juce::Colour kWoodLight{0xFFB56932u};
 inline const juce::Colour kKnobLabelDark{0xFF191B1Fu};
+} // namespace zoro

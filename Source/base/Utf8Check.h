@@ -3,6 +3,8 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace zoro
+{
 // Whether bytes are well-formed UTF-8: no stray continuation bytes, no truncated or overlong sequences,
 // no surrogates, nothing beyond U+10FFFF. JUCE's own check is more lenient, and its text iteration runs
 // past the end of bytes that pass it but are not well-formed, so text from files and the network is
@@ -47,3 +49,4 @@ inline bool isWellFormedUtf8(const char* text, std::size_t size)
     }
     return true;
 }
+} // namespace zoro

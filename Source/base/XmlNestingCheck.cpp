@@ -1,8 +1,10 @@
-#include "XmlNestingCheck.h"
+#include "base/XmlNestingCheck.h"
 
 #include <cstring>
 #include <set>
 
+namespace zoro
+{
 namespace
 {
 using CharPointer = juce::String::CharPointerType;
@@ -522,3 +524,4 @@ int measureXmlNesting(const juce::String& xmlText, int maxDepth)
 {
     return NestingGauge(xmlText.getCharPointer(), maxDepth).measureDocument();
 }
+} // namespace zoro

@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace zoro
+{
 // JUCE's XML parser recurses once per nested element, so a hostile document nested thousands of
 // levels deep can exhaust a host thread's stack or take minutes to restore. This walks the text the
 // way that parser reads it (same tokens, same recovery after errors), without building anything and
@@ -15,3 +17,4 @@
 // XML name (which the parser asserts on), or an element has two attributes of the same name (counting
 // "base64:x" as "x", as a value tree does), which would make two properties of one name.
 int measureXmlNesting(const juce::String& xmlText, int maxDepth);
+} // namespace zoro

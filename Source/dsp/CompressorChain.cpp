@@ -1,4 +1,4 @@
-#include "SignalChain.h"
+#include "dsp/CompressorChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,6 +6,8 @@
 #include <emmintrin.h> // SSE2, part of every x86-64 processor
 #include <math.h>      // exp10f, a GNU extension of glibc
 
+namespace zoro
+{
 namespace
 {
 constexpr float kMinusTwoPi = -6.28318530717958647692f;
@@ -535,3 +537,4 @@ bool CompressorChain::resetNonFiniteState(const ChainSettings& settings)
 
     return reset;
 }
+} // namespace zoro

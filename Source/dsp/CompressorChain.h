@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace zoro
+{
 // The nine parameter values of one block, in their own units (dB, 0 to 100, 0 or 1), in the order of the
 // parameter table. The processor fills it from the parameters' raw atomic values, once per block.
 struct ChainSettings
@@ -49,7 +51,7 @@ public:
 
     // The normal path computed faster, with the same result to within the errors of its transcendental
     // functions (a few 1e-8 relative): the two channels in SIMD lanes, vectorised exp/log10/pow/tanh,
-    // unchanged values reused (SignalChainFast.cpp), in the build that fastPath names. Same contract as
+    // unchanged values reused (CompressorChainFast.cpp), in the build that fastPath names. Same contract as
     // process().
     void processFast(float* const* channels, int numChannels, int numSamples, const ChainSettings& settings);
 
@@ -127,3 +129,4 @@ public:
     std::int32_t transientHoldCounter = 0; // samples left in the current transient window
     std::int32_t transientHoldLength = 1;  // length of a transient window in samples
 };
+} // namespace zoro

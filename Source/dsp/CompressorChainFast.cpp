@@ -18,9 +18,9 @@
 //   it (CompressorChain::FastPath).
 // Every other float operation of the reference is done on the same operands in the same order, so the
 // results agree with it to within the differences of the transcendental functions.
-#include "FastMath.h"
-#include "FastMathAvx2.h"
-#include "SignalChain.h"
+#include "dsp/CompressorChain.h"
+#include "dsp/FastMath.h"
+#include "dsp/FastMathAvx2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -29,6 +29,8 @@
 #include <math.h> // exp10f, a GNU extension of glibc
 #include <type_traits>
 
+namespace zoro
+{
 namespace
 {
 using FastMath::Float4;
@@ -913,3 +915,4 @@ void CompressorChain::processFast(float* const* channels, int numChannels, int n
 
     resetNonFiniteState(settings);
 }
+} // namespace zoro

@@ -17,7 +17,7 @@
 // Special values follow the C library: NaN stays NaN, exp of +inf is +inf and of -inf is 0, log10 of 0
 // is -inf and of a negative number NaN, tanh of +-inf is +-1, pow(0, y > 0) is 0. Results that underflow
 // the float range become 0 (the chain runs with denormals flushed to zero).
-namespace FastMath
+namespace zoro::FastMath
 {
 using Float4 = __m128;   // four float lanes
 using Double2 = __m128d; // two double lanes
@@ -452,4 +452,4 @@ inline void Sse2::exp10InFloat(const Float4* x, Float4* result, int count)
     for (int i = 0; i < count; ++i)
         result[i] = Single::exp10(x[i]);
 }
-} // namespace FastMath
+} // namespace zoro::FastMath

@@ -9,13 +9,13 @@
 // Every function carries the AVX2/FMA target attribute, so this header is part of every translation unit
 // and compiles on any x86-64 processor; callers must check the processor first (Avx2::isSupported) and
 // call them from code built for the same target, where they inline.
-#include "FastMath.h"
+#include "dsp/FastMath.h"
 
 #include <immintrin.h>
 
 #define ZORO_TARGET_AVX2 __attribute__((target("avx2,fma")))
 
-namespace FastMath
+namespace zoro::FastMath
 {
 namespace Avx2Detail
 {
@@ -215,4 +215,4 @@ private:
             result[i] = fourLanes(x[i]);
     }
 };
-} // namespace FastMath
+} // namespace zoro::FastMath

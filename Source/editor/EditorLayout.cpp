@@ -1,6 +1,6 @@
-#include "EditorLayout.h"
+#include "editor/EditorLayout.h"
 
-namespace EditorLayout
+namespace zoro::EditorLayout
 {
 PanelGeometry panelGeometry(int width, int height)
 {
@@ -158,4 +158,4 @@ std::optional<int> grooveX(juce::Rectangle<int> mixKnob, juce::Rectangle<int> in
 
     return mixRight + gap / 2;
 }
-} // namespace EditorLayout
+} // namespace zoro::EditorLayout

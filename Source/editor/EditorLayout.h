@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -9,7 +9,7 @@
 
 // Where every control of the editor goes and where its painted layers lie, as pure integer
 // arithmetic on the editor's width and height (pixels), so bounds can be checked without drawing.
-namespace EditorLayout
+namespace zoro::EditorLayout
 {
 // The only size the editor asks for.
 inline constexpr int kEditorWidth = 890;
@@ -89,4 +89,4 @@ juce::Rectangle<float> brandMarkBounds(int width, int height);
 
 // The x of the groove between the mix and the input knob, or nothing when they touch or overlap.
 std::optional<int> grooveX(juce::Rectangle<int> mixKnob, juce::Rectangle<int> inputKnob);
-} // namespace EditorLayout
+} // namespace zoro::EditorLayout

@@ -1,11 +1,13 @@
 // The editor's own painting: the ground, the wood cheeks, the gold face with its display window and
 // control band, the settings background, the update banner and the maker's mark.
 
-#include "Assets.h"
-#include "EditorLayout.h"
-#include "Palette.h"
-#include "PluginEditor.h"
-#include "ProductInfo.h"
+#include "assets/Assets.h"
+#include "base/Palette.h"
+#include "base/ProductInfo.h"
+#include "editor/EditorLayout.h"
+#include "editor/PluginEditor.h"
+
+using namespace zoro;
 
 namespace
 {

@@ -1,7 +1,9 @@
-#include "LevelMeter.h"
+#include "editor/IOLevelMeterComponent.h"
 
-#include "Assets.h"
-#include "PluginProcessor.h"
+#include "assets/Assets.h"
+#include "plugin/PluginProcessor.h"
+
+using namespace zoro;
 
 IOLevelMeterComponent::IOLevelMeterComponent(ZororevaVevuAudioProcessor& processor)
     : audioProcessor(processor)

@@ -1,11 +1,17 @@
-#include "PluginEditor.h"
+#include "editor/PluginEditor.h"
 
-#include "ComponentIds.h"
-#include "EditorLayout.h"
-#include "FactoryPresets.h"
-#include "Palette.h"
-#include "PluginProcessor.h"
-#include "UpdateCheck.h"
+#include "base/ComponentIds.h"
+#include "base/Palette.h"
+#include "editor/EditorLayout.h"
+#include "plugin/FactoryPresets.h"
+#include "plugin/PluginProcessor.h"
+#include "update/UpdateCheck.h"
+
+using namespace zoro;
+
+// The component IDs live below the parameter table that sets the number of knobs.
+static_assert(ComponentIds::kKnobs.size() == (std::size_t)kNumKnobs &&
+              ComponentIds::kMidiLearnButtons.size() == (std::size_t)kNumKnobs);
 
 namespace
 {

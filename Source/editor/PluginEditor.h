@@ -1,8 +1,8 @@
 #pragma once
 
-#include "LevelMeter.h"
-#include "LookAndFeel.h"
-#include "Parameters.h"
+#include "editor/IOLevelMeterComponent.h"
+#include "editor/lookandfeel/LookAndFeel.h"
+#include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -10,8 +10,12 @@
 #include <memory>
 
 class ZororevaVevuAudioProcessor;
+
+namespace zoro
+{
 class UpdateCheckJob;
 struct UpdateCheckResult;
+} // namespace zoro
 
 // The plug-in window: a fixed 890 x 310 hardware-style front panel with six
 // knobs, the preset box, the bypass LED and the power knob, and a settings
@@ -41,7 +45,7 @@ public:
 
     // Takes what the update check found; a positive answer shows the banner until
     // the window closes.
-    void applyUpdateCheckResult(const UpdateCheckResult& result);
+    void applyUpdateCheckResult(const zoro::UpdateCheckResult& result);
 
 private:
     void beginUpdateCheck();
@@ -62,8 +66,8 @@ private:
     const juce::Image& cachedPanelLayers(int pixelScale);
 
     // Knob index order.
-    std::array<juce::Slider*, kNumKnobs> knobs();
-    std::array<juce::Label*, kNumKnobs> captions();
+    std::array<juce::Slider*, zoro::kNumKnobs> knobs();
+    std::array<juce::Label*, zoro::kNumKnobs> captions();
 
     ZororevaVevuAudioProcessor& audioProcessor;
     ZororevaVevuLookAndFeel editorLookAndFeel;
@@ -83,8 +87,8 @@ private:
     IOLevelMeterComponent levelMeter;
     juce::TextButton settingsButton;
     bool settingsPanelOpen = false;
-    std::array<juce::TextButton, kNumKnobs> midiLearnButtons;
-    std::array<juce::Label, kNumKnobs> midiLearnLabels;
+    std::array<juce::TextButton, zoro::kNumKnobs> midiLearnButtons;
+    std::array<juce::Label, zoro::kNumKnobs> midiLearnLabels;
     std::unique_ptr<juce::TooltipWindow> tooltipWindow;
 
     bool updateAvailable = false;
@@ -104,7 +108,7 @@ private:
     PanelLayerCache panelLayerCache;
 
     // Last, so that it goes first: a pending check is abandoned without waiting.
-    std::unique_ptr<UpdateCheckJob> updateCheckJob;
+    std::unique_ptr<zoro::UpdateCheckJob> updateCheckJob;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZororevaVevuAudioProcessorEditor)
 };

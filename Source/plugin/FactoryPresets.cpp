@@ -1,6 +1,8 @@
-#include "FactoryPresets.h"
+#include "plugin/FactoryPresets.h"
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
+
+using namespace zoro;
 
 void ZororevaVevuAudioProcessor::loadFactoryPreset(int index)
 {

@@ -1,9 +1,11 @@
 #pragma once
 
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 #include <array>
 
+namespace zoro
+{
 // A factory preset sets every parameter but "bypass", in the order of kParameters, each in the
 // parameter's own units (dB for the gains, 0 to 100 for the percentages, 1 = on for "autoMakeup").
 struct FactoryPreset
@@ -33,3 +35,4 @@ inline constexpr std::array<FactoryPreset, kNumFactoryPresets> kFactoryPresets{{
     {"Guitar - Rhythm Glue", {0.0f, 41.0f, 57.0f, 12.0f, -0.5f, 100.0f, 1.0f, 0.0f}},
     {"Master - Loud Glue", {0.0f, 29.0f, 66.0f, 5.0f, -0.4f, 78.0f, 1.0f, 0.0f}},
 }};
+} // namespace zoro

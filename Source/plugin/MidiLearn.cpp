@@ -1,6 +1,8 @@
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <algorithm>
+
+using namespace zoro;
 
 namespace
 {

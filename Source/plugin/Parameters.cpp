@@ -1,5 +1,7 @@
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
+namespace zoro
+{
 juce::String parameterValueToText(const ParameterSpec& spec, float value)
 {
     if (spec.unit == ParameterUnit::decibels)
@@ -32,3 +34,4 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     return layout;
 }
+} // namespace zoro

@@ -4,6 +4,8 @@
 
 #include <array>
 
+namespace zoro
+{
 // The one table of the processor's nine parameters, in host index order. Presets, saved state,
 // MIDI slots, the editor's attachments and the render tool's --set all read it.
 enum class ParameterUnit
@@ -63,3 +65,4 @@ inline constexpr float kParameterStep = 0.1f;
 juce::String parameterValueToText(const ParameterSpec& spec, float value);
 
 juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout();
+} // namespace zoro

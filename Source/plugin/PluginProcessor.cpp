@@ -1,10 +1,11 @@
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
-#include "PluginEditor.h"
-#include "ProductInfo.h"
+#include "base/ProductInfo.h"
 
 #include <algorithm>
 #include <cmath>
+
+using namespace zoro;
 
 ZororevaVevuAudioProcessor::ZororevaVevuAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
@@ -97,11 +98,6 @@ bool ZororevaVevuAudioProcessor::acceptsMidi() const { return true; }
 bool ZororevaVevuAudioProcessor::producesMidi() const { return false; }
 bool ZororevaVevuAudioProcessor::isMidiEffect() const { return false; }
 
-juce::AudioProcessorEditor* ZororevaVevuAudioProcessor::createEditor()
-{
-    return new ZororevaVevuAudioProcessorEditor(*this);
-}
-
 bool ZororevaVevuAudioProcessor::hasEditor() const { return true; }
 
 bool ZororevaVevuAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -127,5 +123,3 @@ float ZororevaVevuAudioProcessor::decayedLevel(const std::atomic<float>& level) 
 }
 
 void ZororevaVevuAudioProcessor::timerCallback() { flushAutomationEventsOnMessageThread(); }
-
-juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter() { return new ZororevaVevuAudioProcessor(); }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "Parameters.h"
-#include "SignalChain.h"
+#include "dsp/CompressorChain.h"
+#include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -59,11 +59,11 @@ public:
     juce::AudioProcessorValueTreeState apvts;
 
 private:
-    std::array<std::atomic<float>*, numParameters> rawParameterValues{};
+    std::array<std::atomic<float>*, zoro::numParameters> rawParameterValues{};
     double currentSampleRate = 44100.0;
 
     // The signal chain's state (smoothed controls, filters, envelopes, delay lines, peak holds).
-    CompressorChain chain;
+    zoro::CompressorChain chain;
 
     // Published once per block by the audio thread, read by the level meter on any thread.
     std::atomic<float> inputLevel{ 0.0f };          // input peak hold, linear
@@ -71,12 +71,12 @@ private:
     std::atomic<double> lastProcessTimeMs{ 0.0 };   // millisecond counter at the end of the last block
 
     // The nine parameter values of this moment, one atomic load each.
-    ChainSettings readChainSettings() const;
+    zoro::ChainSettings readChainSettings() const;
     void publishLevels();
 
 public:
     // Controller number 0 to 127 bound to each knob, −1 when none.
-    std::array<std::atomic<int>, kNumKnobs> midiCcAssignments;
+    std::array<std::atomic<int>, zoro::kNumKnobs> midiCcAssignments;
     // Knob index armed for learning, −1 when no learn gesture is in progress.
     std::atomic<int> midiLearnTarget{ -1 };
 
@@ -85,7 +85,7 @@ private:
     static constexpr std::size_t kAutomationQueueSize = 256;
 
     // The parameters the controllers drive, in knob order.
-    std::array<juce::RangedAudioParameter*, kNumKnobs> learnableParameters{};
+    std::array<juce::RangedAudioParameter*, zoro::kNumKnobs> learnableParameters{};
     // Single-producer single-consumer ring from the audio thread to the message thread: each side
     // advances only its own index, publishing it with release and reading the other's with acquire.
     std::array<AutomationEvent, kAutomationQueueSize> automationQueue{};
@@ -93,8 +93,8 @@ private:
     std::atomic<std::size_t> automationReadIndex{ 0 };
     // Message thread only: an open host gesture per knob, and when its last value went to the host
     // (millisecond counter).
-    std::array<bool, kNumKnobs> gestureActive{};
-    std::array<double, kNumKnobs> lastMidiChangeTimeMs{};
+    std::array<bool, zoro::kNumKnobs> gestureActive{};
+    std::array<double, zoro::kNumKnobs> lastMidiChangeTimeMs{};
 
 public:
     // Factory preset in force (0 to 13), or −1 once the settings have been edited.

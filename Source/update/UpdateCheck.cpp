@@ -1,10 +1,12 @@
-#include "UpdateCheck.h"
+#include "update/UpdateCheck.h"
 
-#include "ProductInfo.h"
-#include "Utf8Check.h"
+#include "base/ProductInfo.h"
+#include "base/Utf8Check.h"
 
 #include <cstring>
 
+namespace zoro
+{
 namespace
 {
 // The update service knows this release by the macOS platform name only.
@@ -118,3 +120,4 @@ std::optional<UpdateCheckResult> readReply(const juce::String& body)
     return result;
 }
 } // namespace UpdateCheck
+} // namespace zoro

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "UpdateServers.h"
+#include "update/UpdateServers.h"
 
 #include <juce_core/juce_core.h>
 
@@ -8,6 +8,8 @@
 #include <memory>
 #include <optional>
 
+namespace zoro
+{
 // What one update check found: whether the service offers a newer release, and its version text.
 struct UpdateCheckResult
 {
@@ -59,3 +61,4 @@ private:
 std::unique_ptr<UpdateCheckJob> startUpdateCheck(std::function<void(const UpdateCheckResult&)> onResult);
 std::unique_ptr<UpdateCheckJob> startUpdateCheck(juce::StringArray servers,
                                                  std::function<void(const UpdateCheckResult&)> onResult);
+} // namespace zoro

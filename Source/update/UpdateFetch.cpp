@@ -1,4 +1,4 @@
-#include "UpdateCheck.h"
+#include "update/UpdateCheck.h"
 
 #include <juce_events/juce_events.h>
 
@@ -10,6 +10,8 @@
 #include <thread>
 #include <vector>
 
+namespace zoro
+{
 // Shared by a job and its worker; all but `onResult` and `abandoned` are guarded by the watchdog's mutex.
 struct UpdateCheckJob::State
 {
@@ -319,3 +321,4 @@ std::unique_ptr<UpdateCheckJob> startUpdateCheck(juce::StringArray servers,
 
     return std::make_unique<UpdateCheckJob>(std::move(state));
 }
+} // namespace zoro

@@ -1,6 +1,6 @@
-#include "UpdateServers.h"
+#include "update/UpdateServers.h"
 
-#include "ProductInfo.h"
+#include "base/ProductInfo.h"
 
 #include <cstdlib>
 #include <optional>
@@ -9,6 +9,8 @@
 #error "ZORO_VENDOR_HOST is set by cmake/UpdateServers.cmake"
 #endif
 
+namespace zoro
+{
 namespace
 {
 constexpr const char* kDevelopmentHost = ZORO_UPDATE_DEV_HOST;
@@ -104,3 +106,4 @@ juce::URL getDownloadPageUrl()
 {
     return juce::URL("https://" + UpdateServers::getVendorHost() + "/downloads/" + ProductInfo::kSlug);
 }
+} // namespace zoro

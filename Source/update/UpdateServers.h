@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+namespace zoro
+{
 // Where the update check and the download page point. The build sets the defaults (CMake cache variables
 // ZORO_VENDOR_HOST, ZORO_UPDATE_DEV_HOST and ZORO_UPDATE_ASK_DEV_SERVER); two environment variables
 // override them at run time, for development and tests:
@@ -36,3 +38,4 @@ juce::StringArray getUpdateServers();
 
 // The page where users download the latest release: https://<vendor host>/downloads/zororeva-vevu.
 juce::URL getDownloadPageUrl();
+} // namespace zoro

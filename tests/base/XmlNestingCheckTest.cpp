@@ -1,11 +1,13 @@
 // The nesting check must see every level that JUCE's parser would recurse into, whatever hides or
 // fakes the markup: comments, CDATA, attribute values, entities, processing instructions, errors.
-#include "XmlNestingCheck.h"
+#include "base/XmlNestingCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <random>
 #include <string>
+
+using namespace zoro;
 
 namespace
 {

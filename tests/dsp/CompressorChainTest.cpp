@@ -1,5 +1,5 @@
 // The signal chain driven directly, without the processor: state, resets, bypass and values derived by hand.
-#include "EngineTestSupport.h"
+#include "ChainTestSupport.h"
 
 using namespace enginetest;
 
@@ -15,9 +15,9 @@ ChainSettings settingsWith(float compress, float punch, float crush, float mix)
     return settings;
 }
 
-juce::AudioBuffer<float> constantBuffer(int numSamples, float left, float right)
+SampleBuffer constantBuffer(int numSamples, float left, float right)
 {
-    juce::AudioBuffer<float> buffer(2, numSamples);
+    SampleBuffer buffer(2, numSamples);
     for (int n = 0; n < numSamples; ++n)
     {
         buffer.setSample(0, n, left);
@@ -131,7 +131,7 @@ TEST(SignalChain, CompressZeroGivesNoGainReduction)
     settings.inputGain = 24.0f;
     CompressorChain chain;
     chain.prepare(48000.0, 256, settings);
-    juce::ScopedNoDenormals noDenormals;
+    ScopedNoDenormals noDenormals;
     for (int block = 0; block < 40; ++block)
     {
         auto buffer = makeBuffer(2, 256, 48000.0, 1.0f);
@@ -238,15 +238,15 @@ TEST(SignalChain, BeforePrepareThereIsNoDelayAndNoTransientWindow)
 {
     CompressorChain chain;
     const auto settings = settingsWith(100.0f, 100.0f, 0.0f, 0.0f);
-    juce::AudioBuffer<float> buffer(2, 2000);
+    SampleBuffer buffer(2, 2000);
     buffer.clear();
     for (int n = 0; n < 2000; n += 100)
         buffer.setSample(0, n, 0.5f); // a train of transients
     const auto input = buffer;
-    juce::ScopedNoDenormals noDenormals;
+    ScopedNoDenormals noDenormals;
     for (int start = 0; start < 2000; start += 50)
     {
-        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 2, start, 50);
+        SampleBuffer block(buffer.getArrayOfWritePointers(), 2, start, 50);
         chain.process(block.getArrayOfWritePointers(), 2, 50, settings);
         EXPECT_EQ(chain.transientHoldCounter, 0);
     }
@@ -287,7 +287,7 @@ TEST(SignalChain, FirstSamplesMatchValuesDerivedByHand)
     const double x = 0.5;
 
     // Detector: the high-pass starts from rest at 35 Hz (no bass weight yet).
-    const double aHP = std::exp(-2.0 * juce::MathConstants<double>::pi * 35.0 / fs);
+    const double aHP = std::exp(-2.0 * kPi * 35.0 / fs);
     const double highPassed = aHP * x;
     const double det = 0.75 * highPassed + 0.25 * x;
     // Gain computer: over = 20 log10(det) + 36, slope 1 - 1/20, reduction S * over.
@@ -311,7 +311,7 @@ TEST(SignalChain, FirstSamplesMatchValuesDerivedByHand)
     chain.prepare(fs, 64, settings);
     auto buffer = constantBuffer(2, (float) x, (float) x);
     {
-        juce::ScopedNoDenormals noDenormals;
+        ScopedNoDenormals noDenormals;
         chain.process(buffer.getArrayOfWritePointers(), 2, 1, settings);
     }
     EXPECT_NEAR(chain.sidechainHighPass[0], highPassed, 1.0e-6);
@@ -334,7 +334,7 @@ TEST(SignalChain, DcBlockerDecayDerivedByHand)
     chain.prepare(48000.0, 64, settings);
     auto buffer = constantBuffer(64, 0.5f, -0.25f);
     {
-        juce::ScopedNoDenormals noDenormals;
+        ScopedNoDenormals noDenormals;
         chain.process(buffer.getArrayOfWritePointers(), 2, 64, settings);
     }
     const double dcR = 1.0 - 20.0 / 48000.0;
@@ -351,10 +351,10 @@ TEST(SignalChain, ClipperHoldsASteadyLoudToneAtTheCeiling)
     settings.outputGain = 24.0f;
     CompressorChain chain;
     chain.prepare(48000.0, 512, settings);
-    juce::AudioBuffer<float> buffer(2, 48000);
+    SampleBuffer buffer(2, 48000);
     for (int n = 0; n < 48000; ++n)
         for (int ch = 0; ch < 2; ++ch)
-            buffer.setSample(ch, n, 0.5f * std::sin(2.0f * juce::MathConstants<float>::pi * 220.0f * (float) n / 48000.0f));
+            buffer.setSample(ch, n, 0.5f * std::sin(2.0f * (float)kPi * 220.0f * (float) n / 48000.0f));
     processInBlocks(chain, buffer, 512, settings);
 
     float peak = 0.0f;
@@ -376,7 +376,7 @@ TEST(SignalChain, ClipperLeavesLevelsBelowItsThresholdUntouched)
     const auto settings = settingsWith(30.0f, 0.0f, 0.0f, 0.0f); // dry only, no delay
     CompressorChain chain;
     chain.prepare(48000.0, 512, settings);
-    juce::AudioBuffer<float> buffer(1, 512);
+    SampleBuffer buffer(1, 512);
     for (int n = 0; n < 512; ++n)
         buffer.setSample(0, n, (n % 2 == 0 ? 1.0f : -1.0f) * threshold);
     const auto input = buffer;

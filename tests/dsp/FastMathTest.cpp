@@ -1,7 +1,7 @@
 // Error bounds of the vectorised functions over the domains the chain uses, against long double, and
 // the C library's special values, for both builds (the AVX2 one where the processor has it).
-#include "FastMath.h"
-#include "FastMathAvx2.h"
+#include "dsp/FastMath.h"
+#include "dsp/FastMathAvx2.h"
 
 #include <gtest/gtest.h>
 
@@ -11,6 +11,8 @@
 #include <string>
 #include <type_traits>
 #include <xmmintrin.h>
+
+using namespace zoro;
 
 namespace
 {

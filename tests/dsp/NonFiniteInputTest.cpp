@@ -1,6 +1,6 @@
 // A NaN or infinite input sample must not keep the output NaN: the chain resets any state that has become
 // non-finite at the end of the block, and finite input is processed exactly as without that repair.
-#include "EngineTestSupport.h"
+#include "ChainTestSupport.h"
 
 #include <limits>
 
@@ -23,7 +23,7 @@ ChainSettings heavySettings()
     return settings;
 }
 
-bool blockFinite(const juce::AudioBuffer<float>& buffer, int start, int length)
+bool blockFinite(const SampleBuffer& buffer, int start, int length)
 {
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int n = start; n < start + length; ++n)
@@ -56,10 +56,10 @@ TEST(NonFiniteInput, WithoutTheRepairOneNanSamplePoisonsBothChannelsForEver)
     auto buffer = makeBuffer(2, 512 * 20, 48000.0);
     buffer.setSample(0, 700, kNaN);
 
-    juce::ScopedNoDenormals noDenormals;
+    ScopedNoDenormals noDenormals;
     for (int start = 0; start < buffer.getNumSamples(); start += 512)
     {
-        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 2, start, 512);
+        SampleBuffer block(buffer.getArrayOfWritePointers(), 2, start, 512);
         chain.processWithoutRepair(block.getArrayOfWritePointers(), 2, 512, settings);
     }
     // Long after the input is clean again, both channels are still NaN.
@@ -84,10 +84,10 @@ TEST_P(NonFiniteInput, OutputIsFiniteAgainFromTheNextBlock)
         for (int ch = 0; ch < (poison.bothChannels ? poison.numChannels : 1); ++ch)
             buffer.setSample(ch, n, poison.value);
 
-    juce::ScopedNoDenormals noDenormals;
+    ScopedNoDenormals noDenormals;
     for (int block = 0; block < 12; ++block)
     {
-        juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), poison.numChannels, block * blockSize,
+        SampleBuffer view(buffer.getArrayOfWritePointers(), poison.numChannels, block * blockSize,
                                       blockSize);
         chain.process(view.getArrayOfWritePointers(), poison.numChannels, blockSize, settings);
 
@@ -180,12 +180,12 @@ TEST(NonFiniteInput, FiniteInputIsProcessedExactlyAsWithoutTheRepair)
         auto a = input;
         auto b = input;
 
-        juce::ScopedNoDenormals noDenormals;
+        ScopedNoDenormals noDenormals;
         for (int start = 0; start < 48000; start += 512)
         {
             const int length = std::min(512, 48000 - start);
-            juce::AudioBuffer<float> viewA(a.getArrayOfWritePointers(), 2, start, length);
-            juce::AudioBuffer<float> viewB(b.getArrayOfWritePointers(), 2, start, length);
+            SampleBuffer viewA(a.getArrayOfWritePointers(), 2, start, length);
+            SampleBuffer viewB(b.getArrayOfWritePointers(), 2, start, length);
             repaired.process(viewA.getArrayOfWritePointers(), 2, length, settings);
             plain.processWithoutRepair(viewB.getArrayOfWritePointers(), 2, length, settings);
             ASSERT_FALSE(plain.resetNonFiniteState(settings)) << "block at " << start;
@@ -193,71 +193,5 @@ TEST(NonFiniteInput, FiniteInputIsProcessedExactlyAsWithoutTheRepair)
         EXPECT_TRUE(bitIdentical(a, b));
         EXPECT_TRUE(allFinite(a));
         expectSameState(repaired, plain);
-    }
-}
-
-TEST(NonFiniteInput, ProcessorOutputAndMetersRecoverAfterANanBlock)
-{
-    ZororevaVevuAudioProcessor processor;
-    processor.prepareToPlay(44100.0, 256);
-    juce::MidiBuffer midi;
-
-    auto poisoned = makeBuffer(2, 256, 44100.0);
-    poisoned.setSample(1, 10, kNaN);
-    poisoned.setSample(0, 20, kInfinity);
-    processor.processBlock(poisoned, midi);
-    EXPECT_TRUE(std::isfinite(processor.getInputLevel()));
-    EXPECT_TRUE(std::isfinite(processor.getOutputLevel()));
-
-    for (int block = 0; block < 8; ++block)
-    {
-        auto clean = makeBuffer(2, 256, 44100.0);
-        processor.processBlock(clean, midi);
-        EXPECT_TRUE(allFinite(clean)) << "block " << block;
-        EXPECT_TRUE(std::isfinite(processor.getInputLevel()));
-        EXPECT_TRUE(std::isfinite(processor.getOutputLevel()));
-    }
-    EXPECT_GT(processor.getOutputLevel(), 0.05f);
-}
-
-TEST(NonFiniteInput, BypassedInfinityLeavesTheMetersFinite)
-{
-    ZororevaVevuAudioProcessor processor;
-    setParameter(processor, "bypass", 1.0f);
-    processor.prepareToPlay(48000.0, 128);
-    juce::MidiBuffer midi;
-
-    auto buffer = makeBuffer(2, 128, 48000.0);
-    buffer.setSample(0, 5, kInfinity);
-    buffer.setSample(1, 6, kNaN);
-    const auto original = buffer;
-    processor.processBlock(buffer, midi);
-    EXPECT_EQ(std::memcmp(buffer.getReadPointer(1), original.getReadPointer(1), 128 * sizeof(float)), 0);
-    EXPECT_TRUE(std::isinf(buffer.getSample(0, 5))); // the audio still passes untouched
-    EXPECT_TRUE(std::isfinite(processor.getInputLevel()));
-    EXPECT_TRUE(std::isfinite(processor.getOutputLevel()));
-
-    auto clean = makeBuffer(2, 128, 48000.0, 0.3f);
-    processor.processBlock(clean, midi);
-    EXPECT_GT(processor.getInputLevel(), 0.05f);
-}
-
-// Hosts that prepare before they know their device pass a rate of 0 (or worse); the chain then runs at
-// its initial 44.1 kHz instead of computing every coefficient from a division by zero.
-TEST(BadSampleRate, ARateThatIsNotAPositiveNumberRunsTheChainAtTheInitialRate)
-{
-    for (const double rate : { 0.0, -48000.0, double(kNaN), double(kInfinity) })
-    {
-        ZororevaVevuAudioProcessor processor;
-        processor.prepareToPlay(rate, 0);
-        auto buffer = makeBuffer(2, 2048, 44100.0);
-        processInBlocks(processor, buffer, 512);
-        EXPECT_TRUE(allFinite(buffer)) << "rate " << rate;
-
-        ZororevaVevuAudioProcessor reference;
-        reference.prepareToPlay(44100.0, 0);
-        auto expected = makeBuffer(2, 2048, 44100.0);
-        processInBlocks(reference, expected, 512);
-        EXPECT_TRUE(bitIdentical(buffer, expected)) << "rate " << rate;
     }
 }

@@ -1,5 +1,5 @@
-#include "LevelMeter.h"
-#include "PluginProcessor.h"
+#include "editor/IOLevelMeterComponent.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

@@ -4,6 +4,8 @@
 
 #include <memory>
 
+using namespace zoro;
+
 namespace
 {
 using namespace miditest;

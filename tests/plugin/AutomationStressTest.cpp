@@ -11,6 +11,8 @@
 #include <random>
 #include <thread>
 
+using namespace zoro;
+
 namespace
 {
 using namespace miditest;

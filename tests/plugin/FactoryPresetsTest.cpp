@@ -1,11 +1,13 @@
 // Factory presets as programs and as the preset box sees them, and when the settings become custom.
-#include "FactoryPresets.h"
+#include "plugin/FactoryPresets.h"
 #include "HostRecorder.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
+
+using namespace zoro;
 
 namespace
 {

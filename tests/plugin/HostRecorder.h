@@ -2,7 +2,7 @@
 
 // A host as the processor sees it: a listener that records every gesture and value the processor
 // sends, with the time and the thread of each call.
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -67,12 +67,12 @@ public:
     // with values only inside them.
     void expectWellFormed() const
     {
-        std::vector<bool> open((size_t)numParameters, false);
+        std::vector<bool> open((size_t)zoro::numParameters, false);
         for (const auto& event : events)
         {
             ASSERT_TRUE(event.onMessageThread);
             ASSERT_GE(event.parameterIndex, 0);
-            ASSERT_LT(event.parameterIndex, numParameters);
+            ASSERT_LT(event.parameterIndex, zoro::numParameters);
             const auto index = (size_t)event.parameterIndex;
 
             if (event.kind == Kind::begin)

@@ -1,6 +1,6 @@
 // The level meter reads the processor's published levels on the message thread while the audio thread
 // processes: every value it sees is a finite level that some block published (or its decay).
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 

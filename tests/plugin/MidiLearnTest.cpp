@@ -5,6 +5,8 @@
 #include <cmath>
 #include <initializer_list>
 
+using namespace zoro;
+
 namespace
 {
 using namespace miditest;

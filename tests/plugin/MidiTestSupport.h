@@ -3,7 +3,7 @@
 // Fixtures for the MIDI tests: controller messages sent through processBlock, the message loop run
 // for a while, and a host that records what the processor tells it.
 #include "HostRecorder.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -63,7 +63,7 @@ bool runMessageLoopUntil(Condition done, int timeoutMs = 3000)
 
 inline juce::RangedAudioParameter& knobParameter(ZororevaVevuAudioProcessor& processor, int knob)
 {
-    return *processor.apvts.getParameter(kParameters[(size_t)knob].id);
+    return *processor.apvts.getParameter(zoro::kParameters[(size_t)knob].id);
 }
 
 } // namespace miditest

@@ -1,5 +1,7 @@
 // The nine parameters as the host sees them: order, IDs, names, ranges, steps, defaults and display text.
-#include "EngineTestSupport.h"
+#include "ProcessorTestSupport.h"
+
+using namespace zoro;
 
 namespace
 {

@@ -1,5 +1,5 @@
 // The processor through its host interface: characteristics, layouts, and the chain as processBlock runs it.
-#include "EngineTestSupport.h"
+#include "ProcessorTestSupport.h"
 
 #include <thread>
 

@@ -49,7 +49,7 @@ private:
 // The drawing behind the overrides that use images, with the images passed in: the overrides
 // call these with the cached assets, tools and tests with images of their own. A null image
 // draws the vector fallback.
-namespace LookAndFeelDrawing
+namespace zoro::LookAndFeelDrawing
 {
 // A rotary knob in the slider's bounds. Mapped faces (the six product knobs) never show the first
 // and last frame of a strip of three or more; other faces use every frame and get a pointer.
@@ -69,4 +69,4 @@ void drawPowerKnob(juce::Graphics& g, juce::ToggleButton& button, const juce::Im
 
 // The settings button's icon; nothing without one.
 void drawSettingsIcon(juce::Graphics& g, juce::Button& button, const juce::Drawable* icon);
-} // namespace LookAndFeelDrawing
+} // namespace zoro::LookAndFeelDrawing

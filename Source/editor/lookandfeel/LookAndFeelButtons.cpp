@@ -1,10 +1,11 @@
-#include "Assets.h"
-#include "ComponentIds.h"
-#include "LookAndFeel.h"
-#include "LookAndFeelHelpers.h"
-#include "Palette.h"
+#include "assets/Assets.h"
+#include "base/ComponentIds.h"
+#include "base/Palette.h"
+#include "editor/lookandfeel/LookAndFeel.h"
+#include "editor/lookandfeel/LookAndFeelHelpers.h"
 
-using namespace LookAndFeelHelpers;
+using namespace zoro;
+using namespace zoro::LookAndFeelHelpers;
 
 namespace
 {

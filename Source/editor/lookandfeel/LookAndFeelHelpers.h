@@ -5,7 +5,7 @@
 #include <cmath>
 
 // Geometry and frame arithmetic shared by the look and feel's knob, button and text drawing.
-namespace LookAndFeelHelpers
+namespace zoro::LookAndFeelHelpers
 {
 // Nearest integer, halves to the even neighbour; NaN gives 0.
 inline int roundHalfToEven(float value)
@@ -128,4 +128,4 @@ inline juce::Colour withAlphaByte(juce::Colour colour, int alpha)
 {
     return colour.withAlpha(static_cast<juce::uint8>(juce::jlimit(0, 255, alpha)));
 }
-} // namespace LookAndFeelHelpers
+} // namespace zoro::LookAndFeelHelpers

@@ -1,9 +1,10 @@
-#include "Assets.h"
-#include "ComponentIds.h"
-#include "LookAndFeel.h"
-#include "LookAndFeelHelpers.h"
+#include "assets/Assets.h"
+#include "base/ComponentIds.h"
+#include "editor/lookandfeel/LookAndFeel.h"
+#include "editor/lookandfeel/LookAndFeelHelpers.h"
 
-using namespace LookAndFeelHelpers;
+using namespace zoro;
+using namespace zoro::LookAndFeelHelpers;
 
 namespace
 {
@@ -174,13 +175,13 @@ void drawVectorKnob(juce::Graphics& g, const KnobGeometry& knob, float innerSide
 
 bool isSmallKnob(const juce::String& id)
 {
-    return id == ComponentIds::kKnobs[inputGainIndex] || id == ComponentIds::kKnobs[outputGainIndex];
+    return id == ComponentIds::kInputKnob || id == ComponentIds::kOutputKnob;
 }
 
 bool isBigKnob(const juce::String& id)
 {
-    return id == ComponentIds::kKnobs[compressIndex] || id == ComponentIds::kKnobs[punchIndex] ||
-           id == ComponentIds::kKnobs[crushIndex] || id == ComponentIds::kKnobs[mixIndex];
+    return id == ComponentIds::kCompressKnob || id == ComponentIds::kPunchKnob ||
+           id == ComponentIds::kCrushKnob || id == ComponentIds::kMixKnob;
 }
 } // namespace
 

@@ -1,12 +1,14 @@
-#include "FactoryPresets.h"
-#include "PluginProcessor.h"
-#include "Utf8Check.h"
-#include "XmlNestingCheck.h"
+#include "base/Utf8Check.h"
+#include "base/XmlNestingCheck.h"
+#include "plugin/FactoryPresets.h"
+#include "plugin/PluginProcessor.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
+
+using namespace zoro;
 
 namespace
 {

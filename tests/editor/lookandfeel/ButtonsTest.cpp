@@ -1,7 +1,8 @@
-#include "ComponentIds.h"
-#include "Palette.h"
 #include "TestSupport.h"
+#include "base/ComponentIds.h"
+#include "base/Palette.h"
 
+using namespace zoro;
 using namespace LookAndFeelTesting;
 
 namespace
@@ -278,7 +279,7 @@ TEST_F(LookAndFeelTest, OtherTogglesAreTintedFacesWithoutText)
 
 TEST(ComponentIds, LearnButtonsCarryThePrefixAndTheirKnobsName)
 {
-    for (int i = 0; i < kNumKnobs; ++i)
+    for (int i = 0; i < (int)ComponentIds::kKnobs.size(); ++i)
     {
         const juce::String knob(ComponentIds::kKnobs[(size_t)i]);
         const juce::String learn(ComponentIds::kMidiLearnButtons[(size_t)i]);

@@ -1,6 +1,7 @@
-#include "LookAndFeelHelpers.h"
 #include "TestSupport.h"
+#include "editor/lookandfeel/LookAndFeelHelpers.h"
 
+using namespace zoro;
 using namespace LookAndFeelTesting;
 
 namespace

@@ -2,10 +2,11 @@
 // folder's lookandfeel-pictures/: with the product's assets as found at run time, with a
 // hand-made demo filmstrip, and with no images at all (the vector fallbacks).
 
-#include "ComponentIds.h"
-#include "Palette.h"
 #include "TestSupport.h"
+#include "base/ComponentIds.h"
+#include "base/Palette.h"
 
+using namespace zoro;
 using namespace LookAndFeelTesting;
 
 namespace
@@ -122,7 +123,7 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
     const std::pair<const char*, double> positions[] = {{"min", 0.0}, {"mid", 50.0}, {"max", 100.0}};
     int row = 0;
 
-    for (const char* id : {ComponentIds::kKnobs[compressIndex], ComponentIds::kKnobs[inputGainIndex], ""})
+    for (const char* id : {ComponentIds::kCompressKnob, ComponentIds::kInputKnob, ""})
     {
         int column = 0;
 

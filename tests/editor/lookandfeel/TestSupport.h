@@ -1,6 +1,6 @@
 #pragma once
 
-#include "LookAndFeel.h"
+#include "editor/lookandfeel/LookAndFeel.h"
 
 #include <gtest/gtest.h>
 

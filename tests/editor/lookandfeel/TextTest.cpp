@@ -1,7 +1,8 @@
-#include "ComponentIds.h"
-#include "Palette.h"
 #include "TestSupport.h"
+#include "base/ComponentIds.h"
+#include "base/Palette.h"
 
+using namespace zoro;
 using namespace LookAndFeelTesting;
 
 namespace

@@ -1,7 +1,7 @@
 // The saved state block: its layout, round trips, what a restore takes from foreign or odd blocks,
 // and the blocks it refuses.
-#include "FactoryPresets.h"
-#include "PluginProcessor.h"
+#include "plugin/FactoryPresets.h"
+#include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +10,8 @@
 #include <cstring>
 #include <random>
 #include <string>
+
+using namespace zoro;
 
 namespace
 {
