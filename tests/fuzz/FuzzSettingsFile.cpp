@@ -4,8 +4,10 @@
 #include "FuzzTarget.h"
 
 #include "../support/TemporaryFolder.h"
-#include "PluginProcessor.h"
-#include "StandaloneSettingsCheck.h"
+#include "plugin/PluginProcessor.h"
+#include "standalone/StandaloneSettingsCheck.h"
+
+using namespace zoro;
 
 namespace
 {
