@@ -157,20 +157,14 @@ public:
     }
 
 private:
+    // The window JUCE's own app opens. The product names no preferred channel configurations: the
+    // processor's own bus layouts decide.
     std::unique_ptr<juce::StandaloneFilterWindow> createWindow()
     {
-#ifdef JucePlugin_PreferredChannelConfigurations
-        juce::StandalonePluginHolder::PluginInOuts channels[] = {JucePlugin_PreferredChannelConfigurations};
-        const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations(
-            channels, juce::numElementsInArray(channels));
-#else
-        const juce::Array<juce::StandalonePluginHolder::PluginInOuts> channelConfigurations;
-#endif
-
         return std::make_unique<juce::StandaloneFilterWindow>(
             getApplicationName(),
             juce::LookAndFeel::getDefaultLookAndFeel().findColour(juce::ResizableWindow::backgroundColourId),
-            settings.get(), false, juce::String(), nullptr, channelConfigurations);
+            settings.get(), false);
     }
 
     void savePluginState()
