@@ -57,16 +57,27 @@ trap stop EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
-# Xvfb picks a free display number itself and writes it to the descriptor once it accepts clients, so
-# servers started side by side never race for a number.
-mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb_pid=$!
-exec {display_fd}<"$work/display"
-number=
-read -r -t "$timeout" -u "$display_fd" number || true
-exec {display_fd}<&-
-[ -n "$number" ] || fail "no display: Xvfb did not start within $timeout s: $(last_line "$work/xvfb.log")"
+# Display numbers are tried from a random one up; Xvfb refuses at once a number that another server holds
+# (its lock is atomic) and otherwise writes the number to the descriptor once it accepts clients. Never
+# :0, which JUCE falls back to when DISPLAY is unset: a test that runs without a display would reach this
+# one and lose its connection when this one closes.
+number=$((100 + RANDOM % 800))
+for _ in $(seq 20); do
+    rm -f "$work/display" && mkfifo "$work/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb_pid=$!
+    exec {display_fd}<"$work/display"
+    ready=
+    read -r -t "$timeout" -u "$display_fd" ready || true
+    exec {display_fd}<&-
+    [ -n "$ready" ] && break
+    kill "$xvfb_pid" 2>/dev/null || true
+    wait "$xvfb_pid" 2>/dev/null || true
+    xvfb_pid=
+    grep -q "already running\|already active" "$work/xvfb.log" || break
+    number=$((number + 1))
+done
+[ -n "$xvfb_pid" ] || fail "no display: Xvfb did not start: $(last_line "$work/xvfb.log")"
 export DISPLAY=":$number"
 
 # twm in a UTF-8 locale wants a font set covering every charset of the locale and exits when the
