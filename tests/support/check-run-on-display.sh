@@ -7,18 +7,7 @@
 set -uo pipefail
 wrapper=("$@")
 probe=$3
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-failures=0
-
-expect() {
-    if eval "$2"; then
-        echo "PASS  $1"
-    else
-        echo "FAIL  $1"
-        failures=$((failures + 1))
-    fi
-}
+source "$(dirname "$0")/script-checks.sh"
 
 # on_display CASE [VARIABLE=VALUE...]: runs the wrapper in that environment on a command that proves the
 # window manager manages its display, records the display's number and exits with status 7.
@@ -76,5 +65,4 @@ refused "window manager never manages" \
 idle_pid=$(cat "$work/idle-wm.pid" 2>/dev/null)
 expect "window manager never manages: it was stopped" '[ -n "$idle_pid" ] && ! kill -0 "$idle_pid" 2>/dev/null'
 
-echo "$failures failed"
-[ $failures -eq 0 ]
+finish
