@@ -183,5 +183,5 @@ if [ "${command[*]}" = "make test" ]; then
         echo "$skipped" >&2
         exit 1
     fi
-    say "$(grep -o '[0-9]* tests passed, 0 tests failed out of [0-9]*' "$log"), none skipped"
+    say "$(grep -o '[0-9]*% tests passed, 0 tests failed out of [0-9]*' "$log"), none skipped"
 fi

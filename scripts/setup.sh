@@ -8,14 +8,16 @@ build_packages=(
     libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev libpng-dev
     fonts-league-mono fonts-manrope
 )
+# clang 22 builds the RealtimeSanitizer test (tests/rtsan), which the build leaves out without it.
 test_packages=(
     libgtest-dev libx11-dev xvfb xauth twm xdotool jackd2 lilv-utils lv2-dev sordi jalv python3
+    clang-22 libclang-rt-22-dev
 )
 bench_packages=(
     libbenchmark-dev lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins
 )
 sanitize_packages=(
-    clang-14 libclang-rt-14-dev clang-22 libclang-rt-22-dev
+    clang-14 libclang-rt-14-dev
 )
 
 case "${1:-test}" in
