@@ -77,7 +77,7 @@ if [ ! -d "$template" ]; then
     mv "$partial" "$template"
     say "bare system made in $((SECONDS - start)) s"
 fi
-mkdir -p "$cache/apt-archives/partial"
+mkdir -p "$cache/apt-archives"
 
 root=$(mktemp -d /var/tmp/zororeva-vevu-fresh.XXXXXX)
 # Processes whose root directory is the chroot (also those in private mount namespaces made inside it).
@@ -98,6 +98,8 @@ cleanup() {
     local status=$? pids attempt mount
     [ -n "$cleaned" ] && return
     cleaned=1
+    # Every step is tried whatever the one before gave (a process may be gone before it is signalled).
+    set +e
     trap '' INT TERM
     [ -n "$tail_pid" ] && kill "$tail_pid" 2>/dev/null
     for attempt in 1 2 3 4 5 6 7 8 9 10 11 12; do
@@ -114,6 +116,7 @@ cleanup() {
     if [ -n "$(chroot_mounts)" ]; then
         say "mounts left under $root; it is not removed"
     else
+        find "$root/var/cache/apt/archives" -maxdepth 1 -name '*.deb' -exec ln -t "$cache/apt-archives" {} + 2>/dev/null
         rm -rf --one-file-system "$root"
     fi
     exit "$status"
@@ -124,6 +127,9 @@ trap 'exit 143' TERM
 
 start=$SECONDS
 cp -a "$template/." "$root/"
+# The package files downloaded by earlier checks, as hard links (apt locks its archive folder, so checks
+# running side by side cannot share one); on the way out the new ones join them.
+cp -al "$cache/apt-archives/." "$root/var/cache/apt/archives/"
 # The root is a mount point of its own, so that `unshare --mount` works inside, as on a real machine.
 mount --bind "$root" "$root"
 mount --make-private "$root"
@@ -132,8 +138,6 @@ mount -t sysfs sysfs "$root/sys"
 mount --bind /dev "$root/dev"
 mount --bind /dev/pts "$root/dev/pts"
 mount -t tmpfs -o mode=1777 tmpfs "$root/dev/shm"
-mount --bind "$cache/apt-archives" "$root/var/cache/apt/archives"
-chroot "$root" chown _apt:root /var/cache/apt/archives/partial
 cp /etc/resolv.conf "$root/etc/resolv.conf"
 
 environment=(HOME=/root PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin TERM=dumb)
@@ -157,6 +161,7 @@ say "machine ready in $((SECONDS - start)) s in $root; running '${command[*]}' i
 
 # In the background, so that an interrupt reaches the trap at once instead of after the command.
 log="$root/check.log"
+: >"$log"
 start=$SECONDS
 chroot "$root" /usr/bin/env -i "${environment[@]}" sh -c 'cd "$0" && exec "$@"' "$source_dir" \
     "${command[@]}" >"$log" 2>&1 &
