@@ -129,7 +129,7 @@ start=$SECONDS
 cp -a "$template/." "$root/"
 # The package files downloaded by earlier checks, as hard links (apt locks its archive folder, so checks
 # running side by side cannot share one); on the way out the new ones join them.
-cp -al "$cache/apt-archives/." "$root/var/cache/apt/archives/"
+cp -aln "$cache/apt-archives/." "$root/var/cache/apt/archives/"
 # The root is a mount point of its own, so that `unshare --mount` works inside, as on a real machine.
 mount --bind "$root" "$root"
 mount --make-private "$root"
