@@ -71,6 +71,7 @@ if [ ! -d "$template" ]; then
         rm -rf --one-file-system "$partial" "$partial.log"
         unavailable "debootstrap from $mirror failed"
     fi
+    chmod 755 "$partial"
     awk '{ print "deb", $1, $2, "main" }' <<<"$sources" >"$partial/etc/apt/sources.list"
     echo "$reach" >"$partial/etc/apt/apt.conf.d/01reach-mirror"
     rm -f "$partial.log"
@@ -127,9 +128,10 @@ trap 'exit 143' TERM
 
 start=$SECONDS
 cp -a "$template/." "$root/"
+chmod 755 "$root"
 # The package files downloaded by earlier checks, as hard links (apt locks its archive folder, so checks
 # running side by side cannot share one); on the way out the new ones join them.
-cp -aln "$cache/apt-archives/." "$root/var/cache/apt/archives/"
+find "$cache/apt-archives" -maxdepth 1 -name '*.deb' -exec cp -aln -t "$root/var/cache/apt/archives" {} +
 # The root is a mount point of its own, so that `unshare --mount` works inside, as on a real machine.
 mount --bind "$root" "$root"
 mount --make-private "$root"
