@@ -8,8 +8,10 @@ set -uo pipefail
 check="$(cd "$(dirname "$0")/../.." && pwd)/scripts/check-fresh-machine.sh"
 source "$(dirname "$0")/../support/script-checks.sh"
 
-# In the chroot: a process that ignores SIGTERM, a mount, then a long wait.
-command='(trap "" TERM; exec sleep 600) & mkdir -p /mnt/scratch && mount -t tmpfs tmpfs /mnt/scratch && echo READY && sleep 600'
+# In the chroot: a process that ignores SIGTERM, one that ignores it and keeps starting short-lived
+# processes (some end before the clean-up's signal reaches them), a mount, then a long wait.
+command='(trap "" TERM; exec sleep 600) & (trap "" TERM; while :; do /bin/true; done) &
+    mkdir -p /mnt/scratch && mount -t tmpfs tmpfs /mnt/scratch && echo READY && sleep 600'
 # Job control puts the check in a process group of its own and, unlike a plain background command, leaves
 # it able to take SIGINT, as a command typed at a terminal is.
 set -m
