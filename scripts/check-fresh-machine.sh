@@ -75,7 +75,8 @@ if [ ! -d "$template" ]; then
     awk '{ print "deb", $1, $2, "main" }' <<<"$sources" >"$partial/etc/apt/sources.list"
     echo "$reach" >"$partial/etc/apt/apt.conf.d/01reach-mirror"
     rm -f "$partial.log"
-    mv "$partial" "$template"
+    # Another check may have finished one meanwhile: then that one is kept.
+    mv -T "$partial" "$template" 2>/dev/null || rm -rf --one-file-system "$partial"
     say "bare system made in $((SECONDS - start)) s"
 fi
 mkdir -p "$cache/apt-archives"
