@@ -1,15 +1,16 @@
 // zororeva-vevu-render: runs audio files through the real processor, offline, for batch work and for
 // checking the engine. See helpText() for the command line.
-#include "AudioFiles.h"
+#include "AudioInput.h"
 #include "CommandLine.h"
+#include "OutputFile.h"
 #include "ProcessorSetup.h"
 #include "Render.h"
+#include "StopSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-#include <atomic>
-#include <csignal>
 #include <cstdio>
+#include <limits>
 #include <unistd.h>
 
 namespace
@@ -24,28 +25,6 @@ enum ExitCode : int
 
 // Audio longer than this gets a progress bar when stderr is a terminal.
 constexpr double kProgressBarMinimumSeconds = 30.0;
-
-std::atomic<bool> stopRequested{false};
-
-extern "C" void requestStop(int)
-{
-    stopRequested.store(true);
-}
-
-// Ctrl-C or a kill ends the render at the next block, so the temporary file is removed and OUTPUT is
-// left as it was. A second signal ends the program at once.
-void installStopHandlers()
-{
-    struct sigaction action
-    {
-    };
-    action.sa_handler = requestStop;
-    action.sa_flags = SA_RESETHAND;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
-    sigaction(SIGHUP, &action, nullptr);
-}
 
 int fail(ExitCode code, const juce::String& message)
 {
@@ -80,51 +59,68 @@ int render(juce::AudioProcessor& processor, const RenderOptions& options)
                                           options.output.getFullPathName() +
                                           "'); write the result to a new file");
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    auto input = openInputFile(options.input, formats);
-    if (input.reader == nullptr)
-        return fail(exitRenderFailed, input.error);
+    auto opened = openAudioInput(options.input);
+    if (opened.input == nullptr)
+        return fail(exitRenderFailed, "INPUT '" + options.input.getFullPathName() + "' " + opened.error);
 
-    auto& reader = *input.reader;
-    const auto numChannels = (int)reader.numChannels;
-    installStopHandlers();
+    auto& input = *opened.input;
+    const auto numChannels = input.getNumChannels();
+    const auto sampleRate = input.getSampleRate();
     OutputFile output(options.output);
-    if (const auto opened = output.open(reader.sampleRate, numChannels); opened.failed())
-        return fail(exitRenderFailed, opened.getErrorMessage());
+    if (const auto created = output.open(sampleRate, numChannels); created.failed())
+        return fail(exitRenderFailed, created.getErrorMessage());
 
     if (const auto prepared = prepareProcessor(processor, presetIndex, options.settings, numChannels,
-                                               reader.sampleRate, options.blockSize);
+                                               sampleRate, options.blockSize);
         prepared.failed())
         return fail(exitRenderFailed, prepared.getErrorMessage());
 
-    const auto audioSeconds = (double)reader.lengthInSamples / reader.sampleRate;
+    const auto promisedSeconds = (double)input.getPromisedLength() / sampleRate;
     const bool showProgress =
-        !options.quiet && isatty(STDERR_FILENO) && audioSeconds > kProgressBarMinimumSeconds;
+        !options.quiet && isatty(STDERR_FILENO) && promisedSeconds > kProgressBarMinimumSeconds;
 
-    const auto rendered =
-        renderAudio(processor, reader, output, options.blockSize, showProgress, stopRequested);
+    const auto rendered = renderAudio(processor, input, options.input, output, options.blockSize,
+                                      showProgress, StopSignals::stopRequested());
     if (rendered.outcome == RenderResult::Outcome::interrupted)
         return fail(exitInterrupted, "interrupted; OUTPUT was left as it was");
     if (rendered.outcome == RenderResult::Outcome::failed)
         return fail(exitRenderFailed, rendered.error);
 
-    if (const auto committed = output.commit(reader.lengthInSamples); committed.failed())
+    if (const auto committed = output.commit(); committed.failed())
         return fail(exitRenderFailed, committed.getErrorMessage());
 
+    const auto audioSeconds = (double)rendered.numFrames / sampleRate;
     if (!options.quiet)
         std::fprintf(stderr, "Rendered %.2f s of %s audio at %g Hz in %.3f s: %s (processor alone: %s)\n",
-                     audioSeconds, channelsText(numChannels).toRawUTF8(), reader.sampleRate,
-                     rendered.totalSeconds, speedText(audioSeconds, rendered.totalSeconds).toRawUTF8(),
+                     audioSeconds, channelsText(numChannels).toRawUTF8(), sampleRate, rendered.totalSeconds,
+                     speedText(audioSeconds, rendered.totalSeconds).toRawUTF8(),
                      speedText(audioSeconds, rendered.processorSeconds).toRawUTF8());
     return exitSuccess;
+}
+
+// The command line's bytes are UTF-8, as the system's file names are.
+ParsedCommandLine parseArguments(int argc, char* argv[])
+{
+    juce::StringArray arguments;
+    for (int i = 1; i < argc; ++i)
+    {
+        if (!juce::CharPointer_UTF8::isValidString(argv[i], std::numeric_limits<int>::max()))
+        {
+            ParsedCommandLine invalid;
+            invalid.error = "argument " + juce::String(i) +
+                            " is not valid UTF-8 text; rename the file it names, or give it another way";
+            return invalid;
+        }
+        arguments.add(juce::String::fromUTF8(argv[i]));
+    }
+    return parseCommandLine(arguments, juce::File::getCurrentWorkingDirectory());
 }
 } // namespace
 
 int main(int argc, char* argv[])
 {
-    const auto parsed =
-        parseCommandLine(juce::StringArray(argv + 1, argc - 1), juce::File::getCurrentWorkingDirectory());
+    StopSignals::install();
+    const auto parsed = parseArguments(argc, argv);
     if (parsed.error.isNotEmpty())
         return fail(exitBadArguments, parsed.error);
 

@@ -23,7 +23,8 @@ public:
         if (!enabled || total <= 0)
             return;
 
-        const auto percent = (int)(100 * done / total);
+        // A file may hold more audio than its header gave; the bar stops at 100 %.
+        const auto percent = (int)juce::jmin((juce::int64)100, 100 * done / total);
         if (percent == lastPercent || (percent < 100 && secondsSince(lastDraw) < 0.1))
             return;
 
@@ -53,19 +54,19 @@ private:
 };
 } // namespace
 
-RenderResult renderAudio(juce::AudioProcessor& processor, juce::AudioFormatReader& input, OutputFile& output,
-                         int blockSize, bool showProgress, const std::atomic<bool>& stopRequested)
+RenderResult renderAudio(juce::AudioProcessor& processor, AudioInput& input, const juce::File& inputFile,
+                         OutputFile& output, int blockSize, bool showProgress,
+                         const std::atomic<bool>& stopRequested)
 {
     RenderResult result;
-    const auto numChannels = (int)input.numChannels;
-    const auto length = input.lengthInSamples;
+    const auto numChannels = input.getNumChannels();
 
     juce::AudioBuffer<float> buffer(numChannels, blockSize);
     juce::MidiBuffer midi;
-    ProgressBar progress(showProgress, length);
+    ProgressBar progress(showProgress, input.getPromisedLength());
     const auto start = Clock::now();
 
-    for (juce::int64 position = 0; position < length;)
+    for (;;)
     {
         if (stopRequested.load())
         {
@@ -73,14 +74,15 @@ RenderResult renderAudio(juce::AudioProcessor& processor, juce::AudioFormatReade
             break;
         }
 
-        const auto numSamples = (int)juce::jmin((juce::int64)blockSize, length - position);
-        if (!input.read(&buffer, 0, numSamples, position, true, true))
+        const auto numSamples = input.read(buffer, blockSize);
+        if (numSamples < 0)
         {
             result.outcome = RenderResult::Outcome::failed;
-            result.error =
-                "cannot read INPUT at " + juce::String((double)position / input.sampleRate, 2) + " s";
+            result.error = "INPUT '" + inputFile.getFullPathName() + "' " + input.getError();
             break;
         }
+        if (numSamples == 0)
+            break;
 
         // A view of the first numSamples samples, so the last, shorter block needs no allocation.
         juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), numChannels, numSamples);
@@ -92,12 +94,12 @@ RenderResult renderAudio(juce::AudioProcessor& processor, juce::AudioFormatReade
         if (!output.write(block, numSamples))
         {
             result.outcome = RenderResult::Outcome::failed;
-            result.error = "cannot write OUTPUT (is the disk full?); it was left as it was";
+            result.error = output.writeFailure();
             break;
         }
 
-        position += numSamples;
-        progress.update(position);
+        result.numFrames += numSamples;
+        progress.update(result.numFrames);
     }
 
     progress.finish();
