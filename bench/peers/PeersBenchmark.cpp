@@ -166,7 +166,8 @@ int run(const juce::StringArray& args)
     }
 
     const int numSamples = (int)(programmeSeconds * kSampleRate) / kBlockSize * kBlockSize;
-    const auto programme = ProgrammeMaterial::makeDrumsBassNoise(2, numSamples, kSampleRate);
+    const auto programme =
+        ProgrammeMaterial::makeDrumsBassNoise<juce::AudioBuffer<float>>(2, numSamples, kSampleRate);
 
     // Each round takes every contender through the whole programme, one second at a time in turn, so
     // that a slower spell of a shared machine falls on all of them alike.

@@ -1,13 +1,15 @@
 // Many files at once with --out-dir, and the loudness report: each file comes out as its single-file
 // render would, a bad file stops only itself, a batch that cannot work is refused before it starts, and
 // the loudness figures are those of the standard's own test signals.
-#include "Parameters.h"
-#include "ProductInfo.h"
 #include "RenderHarness.h"
+#include "base/ProductInfo.h"
+#include "plugin/Parameters.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+
+using namespace zoro;
 #include <csignal>
 
 namespace

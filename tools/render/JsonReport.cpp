@@ -1,10 +1,12 @@
 #include "JsonReport.h"
 #include "LoudnessReport.h"
-#include "ProductInfo.h"
+#include "base/ProductInfo.h"
 
 #include <cmath>
 #include <cstdio>
 #include <utility>
+
+using namespace zoro;
 
 namespace
 {

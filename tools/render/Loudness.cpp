@@ -1,6 +1,6 @@
 #include "Loudness.h"
 
-#include "FastMathAvx2.h"
+#include "dsp/FastMathAvx2.h"
 
 #include <algorithm>
 #include <cmath>
@@ -239,7 +239,7 @@ LoudnessMeter::LoudnessMeter(int channels, double sampleRate, int maximumBlockSi
       silence(channels == 1 ? (size_t)maximumBlockSize : 0u),
       subBlockLength(juce::jmax(1, (int)std::lround(sampleRate / 10.0))),
       inputPeak(channels, sampleRate, maximumBlockSize), outputPeak(channels, sampleRate, maximumBlockSize),
-      useAvx2(FastMath::Avx2::isSupported())
+      useAvx2(zoro::FastMath::Avx2::isSupported())
 {
     const auto pi = juce::MathConstants<double>::pi;
     auto k = std::tan(pi * kShelfFrequency / sampleRate);

@@ -21,7 +21,7 @@ juce::Result applySettings(juce::AudioProcessor& processor, int presetIndex,
 // Every parameter's value in its own units, in table order, as the processor holds it.
 struct ParameterValue
 {
-    const ParameterSpec* spec;
+    const zoro::ParameterSpec* spec;
     float value;
 };
 std::vector<ParameterValue> parameterValues(juce::AudioProcessor& processor);

@@ -1,6 +1,6 @@
 #include "TruePeak.h"
 
-#include "FastMathAvx2.h"
+#include "dsp/FastMathAvx2.h"
 
 #include <cmath>
 #include <cstring>
@@ -124,11 +124,10 @@ float highestMagnitude(const float* samples, int count)
 }
 } // namespace
 
-
 TruePeakMeter::TruePeakMeter(int numChannels, double sampleRate, int maximumBlockSize)
     : factor(interpolationFactor(sampleRate)), coefficients(interpolationFilter(factor)),
       history((size_t)numChannels, std::vector<float>((size_t)(kTaps - 1 + kStep - 1 + maximumBlockSize))),
-      useAvx2(FastMath::Avx2::isSupported())
+      useAvx2(zoro::FastMath::Avx2::isSupported())
 {
     for (int phase = 0; phase < factor; ++phase)
     {
