@@ -3,12 +3,16 @@
 // speed-up over one core, and the extra time --report takes on all cores. Then the peak memory of one
 // long file with and without the report. Prints figures; asserts nothing.
 //
-// usage: zororeva-vevu-bench-render-batch [--files N] [--seconds S] [--long-minutes M]
+// The files go to the temporary folder, or to the folder given with --folder: a RAM disk there
+// (/dev/shm) shows what the cores do, without the disk the outputs are flushed to.
+//
+// usage: zororeva-vevu-bench-render-batch [--files N] [--seconds S] [--long-minutes M] [--folder DIR]
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <fcntl.h>
 #include <sched.h>
 #include <string>
@@ -113,12 +117,18 @@ void writeProgramme(const juce::File& file, double seconds, int seed)
     }
 }
 
-int optionValue(int argc, char** argv, const char* name, int fallback)
+const char* optionText(int argc, char** argv, const char* name)
 {
     for (int i = 1; i + 1 < argc; ++i)
         if (std::string(argv[i]) == name)
-            return std::atoi(argv[i + 1]);
-    return fallback;
+            return argv[i + 1];
+    return nullptr;
+}
+
+int optionValue(int argc, char** argv, const char* name, int fallback)
+{
+    const auto* text = optionText(argc, argv, name);
+    return text != nullptr ? std::atoi(text) : fallback;
 }
 } // namespace
 
@@ -129,7 +139,10 @@ int main(int argc, char** argv)
     const auto longMinutes = optionValue(argc, argv, "--long-minutes", 30);
     const auto cores = (int)sysconf(_SC_NPROCESSORS_ONLN);
 
-    const auto work = juce::File::createTempFile("render-batch-bench");
+    const auto* folder = optionText(argc, argv, "--folder");
+    const auto work =
+        (folder != nullptr ? juce::File(folder) : juce::File::getSpecialLocation(juce::File::tempDirectory))
+            .getNonexistentChildFile("render-batch-bench", "");
     work.createDirectory();
     const auto out = work.getChildFile("out");
     out.createDirectory();
@@ -143,8 +156,10 @@ int main(int argc, char** argv)
     }
     batch.insert(batch.end(), {"--out-dir", out.getFullPathName().toStdString(), "-q"});
 
-    std::printf("%d files of %d s, stereo 48 kHz 24-bit, on a machine of %d cores\n", numFiles, seconds,
-                cores);
+    double load[1] = {};
+    getloadavg(load, 1);
+    std::printf("%d files of %d s, stereo 48 kHz 24-bit, in %s, on %d cores (load average %.1f)\n", numFiles,
+                seconds, work.getParentDirectory().getFullPathName().toRawUTF8(), cores, load[0]);
     std::printf("%8s %10s %10s %10s %12s\n", "cores", "seconds", "speed-up", "realtime", "cpu seconds");
     double oneCore = 0.0;
     Run allCores;

@@ -139,7 +139,7 @@ int render(juce::AudioProcessor& processor, const RenderOptions& options)
                                                " files were rendered, the others were left as they were"
                                          : juce::String("interrupted; OUTPUT was left as it was"));
     if (!options.isBatch() && anyFailed)
-        return fail(exitRenderFailed, jobs.front().error);
+        fail(exitRenderFailed, jobs.front().error);
 
     if (options.report)
     {

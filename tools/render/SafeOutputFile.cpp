@@ -12,6 +12,7 @@
 namespace
 {
 constexpr size_t kBufferSize = 1 << 16;
+constexpr juce::int64 kWriteBackStep = 8 << 20;
 
 juce::String quoted(const juce::File& file)
 {
@@ -193,6 +194,14 @@ bool SafeOutputFile::flushBuffer()
         return false;
     }
     buffered = 0;
+
+    // The disk starts on what is written while the render goes on, so that the fsync in commit() has
+    // little left to wait for.
+    if (extent - writtenBack >= kWriteBackStep)
+    {
+        ::sync_file_range(descriptor, writtenBack, extent - writtenBack, SYNC_FILE_RANGE_WRITE);
+        writtenBack = extent;
+    }
     return true;
 }
 

@@ -46,9 +46,10 @@ private:
     int registration = -1;
     std::vector<char> buffer;
     size_t buffered = 0;
-    juce::int64 position = 0; // where the next byte goes
-    juce::int64 extent = 0;   // the file's size once the buffer is written
-    int firstError = 0;       // errno of the first failed write
+    juce::int64 position = 0;    // where the next byte goes
+    juce::int64 extent = 0;      // the file's size once the buffer is written
+    juce::int64 writtenBack = 0; // the disk has been asked to write up to here
+    int firstError = 0;          // errno of the first failed write
 
     JUCE_DECLARE_NON_COPYABLE(SafeOutputFile)
 };
