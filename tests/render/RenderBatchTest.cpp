@@ -366,6 +366,22 @@ TEST(RenderBatch, JsonReportHoldsTheSettingsAndEveryFile)
     EXPECT_EQ((double)quiet["input"]["loudnessRangeLu"], 0.0);
 }
 
+// The single-file form reports its one file too, also when it fails.
+TEST(RenderBatch, JsonReportOfASingleFileThatFailed)
+{
+    const ScratchFolder scratch;
+    const auto report = scratch.file("report.json");
+    const auto run =
+        runTool({inputFixtures().garbage.getFullPathName(), scratch.file("out.wav").getFullPathName(),
+                 "--report-json", report.getFullPathName()});
+
+    EXPECT_EQ(run.exitCode, kRenderFailed);
+    const auto json = loadJson(report);
+    EXPECT_EQ((int)json["summary"]["failed"], 1);
+    EXPECT_EQ(json["files"][0]["status"].toString(), "failed");
+    EXPECT_EQ(json["files"][0]["error"].toString() + "\n", run.err.fromFirstOccurrenceOf(": ", false, false));
+}
+
 // Ctrl-C in the middle of a batch: the files finished stay, the one under way and those not begun are
 // left as they were, and no temporary file remains.
 TEST(RenderBatch, AnInterruptKeepsTheFinishedFilesAndRemovesTemporaryOnes)
