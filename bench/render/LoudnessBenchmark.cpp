@@ -61,9 +61,10 @@ void ourMeter(benchmark::State& state)
 
 void libebur128(benchmark::State& state)
 {
-    auto* meter = ebur128_init(2, (unsigned long)kSampleRate,
-                               EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK |
-                                   EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_HISTOGRAM);
+    constexpr int mode = EBUR128_MODE_I | EBUR128_MODE_LRA | EBUR128_MODE_TRUE_PEAK |
+                         EBUR128_MODE_SAMPLE_PEAK | EBUR128_MODE_HISTOGRAM;
+    ebur128_state* meters[] = {ebur128_init(2, (unsigned long)kSampleRate, mode),
+                               ebur128_init(2, (unsigned long)kSampleRate, mode)};
     std::vector<float> interleaved(2 * kBlockSize);
     run(state,
         [&](const juce::AudioBuffer<float>& programme, int offset)
@@ -71,9 +72,11 @@ void libebur128(benchmark::State& state)
             for (int n = 0; n < kBlockSize; ++n)
                 for (int channel = 0; channel < 2; ++channel)
                     interleaved[(size_t)(2 * n + channel)] = programme.getSample(channel, offset + n);
-            ebur128_add_frames_float(meter, interleaved.data(), kBlockSize);
+            for (auto* meter : meters)
+                ebur128_add_frames_float(meter, interleaved.data(), kBlockSize);
         });
-    ebur128_destroy(&meter);
+    for (auto*& meter : meters)
+        ebur128_destroy(&meter);
 }
 } // namespace
 
