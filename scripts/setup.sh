@@ -6,7 +6,7 @@ set -euo pipefail
 # Configuring the tree also finds GoogleTest, Google Benchmark and Xlib, for the tests and benchmarks in it.
 build_packages=(
     cmake g++ make pkg-config ccache juce-modules-source libjack-jackd2-dev
-    libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev libpng-dev
+    libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libebur128-dev
     fonts-league-mono fonts-manrope libgtest-dev libbenchmark-dev libx11-dev
 )
 # clang 22 builds the RealtimeSanitizer test (tests/rtsan), which the build leaves out without it.
