@@ -71,18 +71,9 @@ void ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, 
 
 ChainSettings ZororevaVevuAudioProcessor::readChainSettings() const
 {
-    const auto value = [this](int index) { return rawParameterValues[(size_t) index]->load(); };
-
     ChainSettings settings;
-    settings.inputGain = value(inputGainIndex);
-    settings.compress = value(compressIndex);
-    settings.punch = value(punchIndex);
-    settings.crush = value(crushIndex);
-    settings.outputGain = value(outputGainIndex);
-    settings.mix = value(mixIndex);
-    settings.autoMakeup = value(autoMakeupIndex);
-    settings.autoTrim = value(autoTrimIndex);
-    settings.bypass = value(bypassIndex);
+    for (int i = 0; i < numParameters; ++i)
+        chainSettingOf(settings, i) = rawParameterValues[(size_t) i]->load();
     return settings;
 }
 
