@@ -101,10 +101,8 @@ TEST_F(EditorInteraction, CustomItemTouchesNoParameterAndAFactoryItemLoadsItsPre
 
     presetBox().setSelectedId(4, juce::sendNotificationSync); // "Vocal Leveler"
     EXPECT_EQ(processor.factoryPresetIndex.load(), 2);
-    for (int i = 0; i < kNumPresetParameters; ++i)
-        EXPECT_NEAR(parameterValue(kParameters[static_cast<size_t>(i)].id),
-                    kFactoryPresets[2].values[static_cast<size_t>(i)], 0.05f)
-            << kParameters[static_cast<size_t>(i)].id;
+    for (const auto& [id, value] : kFactoryPresets[2].values)
+        EXPECT_NEAR(parameterValue(id), value, 0.05f) << id;
 }
 
 TEST_F(EditorInteraction, PresetBoxFollowsTheProcessorWithinOneTick)
