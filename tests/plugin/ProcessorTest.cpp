@@ -147,6 +147,11 @@ struct DelayCase
     double sampleRate;
     float punch;
     int expectedDelay;
+
+    friend void PrintTo(const DelayCase& testCase, std::ostream* out)
+    {
+        *out << testCase.sampleRate << "Hz_punch" << testCase.punch;
+    }
 };
 
 class PunchDelay : public ::testing::TestWithParam<DelayCase>

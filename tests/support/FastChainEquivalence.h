@@ -163,6 +163,18 @@ inline Difference compareForms(const Scenario& scenario, const SampleBuffer& inp
 }
 
 using FastPath = CompressorChain::FastPath;
+} // namespace fastchaintest
+
+namespace zoro
+{
+inline void PrintTo(CompressorChain::FastPath path, std::ostream* out)
+{
+    *out << (path == CompressorChain::FastPath::avx2 ? "avx2" : "sse2");
+}
+} // namespace zoro
+
+namespace fastchaintest
+{
 
 class FastChainEquivalence : public ::testing::TestWithParam<FastPath>
 {

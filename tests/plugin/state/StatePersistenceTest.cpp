@@ -273,6 +273,14 @@ struct StoredIndexCase
     const char* text; // attribute text, or nullptr for an absent attribute
     int expectedSlot;
     int expectedPreset;
+
+    friend void PrintTo(const StoredIndexCase& testCase, std::ostream* out)
+    {
+        if (testCase.text == nullptr)
+            *out << "absent";
+        else
+            *out << '"' << testCase.text << '"';
+    }
 };
 
 class StoredIndices : public ::testing::TestWithParam<StoredIndexCase>
