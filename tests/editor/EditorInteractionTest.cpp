@@ -1,4 +1,4 @@
-#include "../support/TemporaryFolder.h"
+#include "ScratchFolder.h"
 #include "EditorTestSupport.h"
 #include "base/ComponentIds.h"
 #include "plugin/FactoryPresets.h"
@@ -158,7 +158,6 @@ public:
     ~BrowserRecorder()
     {
         setenv("PATH", oldPath.toRawUTF8(), 1);
-        folder.deleteRecursively();
     }
 
     // The addresses opened so far, once the launcher has had time to run.
@@ -178,7 +177,8 @@ private:
         return result;
     }
 
-    juce::File folder{createUniqueTemporaryFolder("zororeva-vevu-browser")};
+    zoro::test::ScratchFolder scratch{"zororeva-vevu-browser"};
+    juce::File folder{scratch.get()};
     juce::File log{folder.getChildFile("opened.log")};
     juce::String oldPath;
 };

@@ -253,7 +253,7 @@ void checkBypass(PluginUnderTest& plugin, ValidationReport& report)
             juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), 2, start, 512);
             plugin.process(*instance, block);
         }
-        check.expect(identical(audio, input), juce::String(which) + " changed the audio");
+        check.expect(test::bitIdentical(audio, input), juce::String(which) + " changed the audio");
         bypassSwitch->setValueNotifyingHost(0.0f);
     };
 

@@ -1,8 +1,8 @@
 // processBlock allocates nothing and takes no lock, on every path: normal, bypass, Crush above 70 %, mono
 // and stereo, odd block sizes, and with MIDI controller messages in the block. The allocator and the lock
-// calls are replaced for the whole executable (Interposition.cpp); a thread-local section around each
-// processBlock call counts what it calls.
-#include "Interposition.h"
+// calls are replaced for the whole executable (RealtimeGuard.cpp of the test support); a thread-local scope
+// around each processBlock call counts what it calls.
+#include "RealtimeGuard.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,8 +21,7 @@ using namespace zoro;
 
 namespace
 {
-using realtime::RealtimeSection;
-using realtime::Report;
+using RealtimeGuard::Violations;
 
 // Reached through volatile pointers so that the compiler cannot remove the calls.
 void* (*volatile mallocFunction)(std::size_t) = std::malloc;
@@ -34,24 +33,30 @@ int (*volatile unlockFunction)(pthread_mutex_t*) = pthread_mutex_unlock;
 void consume(const void*) {}
 void (*volatile consumeFunction)(const void*) = consume;
 
-// Returns what an allocation, a release and a lock made inside a section look like to the counters.
-Report probeInterposition()
+// Runs the calls on this thread inside a scope and returns what they called.
+template<typename Calls>
+Violations countedDuring(Calls&& calls)
+{
+    RealtimeGuard::resetThisThread();
+    {
+        const RealtimeGuard::Scope scope;
+        calls();
+    }
+    return RealtimeGuard::violationsOnThisThread();
+}
+
+// Returns what an allocation, a release and a lock made inside a scope look like to the counters.
+Violations probeInterposition()
 {
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    void* memory = nullptr;
-    void* object = nullptr;
-    Report caught;
-    {
-        RealtimeSection section;
-        memory = mallocFunction(32);
-        freeFunction(memory);
-        object = newFunction(64);
-        deleteFunction(object);
-        lockFunction(&mutex);
-        unlockFunction(&mutex);
-        caught = section.report();
-    }
-    return caught;
+    return countedDuring(
+        [&mutex]
+        {
+            freeFunction(mallocFunction(32));
+            deleteFunction(newFunction(64));
+            lockFunction(&mutex);
+            unlockFunction(&mutex);
+        });
 }
 
 void setParameter(ZororevaVevuAudioProcessor& processor, const char* id, float value)
@@ -69,13 +74,11 @@ void fill(juce::AudioBuffer<float>& buffer, int seed)
             buffer.setSample(ch, n, 1.2f * (random.nextFloat() - 0.5f) + 0.5f * std::sin(0.01f * (float) n));
 }
 
-// Calls processBlock inside a section and returns what it called.
-Report processInSection(ZororevaVevuAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
-                        juce::MidiBuffer& midi)
+// Calls processBlock inside a scope and returns what it called.
+Violations processInScope(ZororevaVevuAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                          juce::MidiBuffer& midi)
 {
-    RealtimeSection section;
-    processor.processBlock(buffer, midi);
-    return section.report();
+    return countedDuring([&] { processor.processBlock(buffer, midi); });
 }
 
 struct Scenario
@@ -108,39 +111,38 @@ juce::MidiBuffer makeControllerBlock(int blockSize, int numEvents)
 }
 } // namespace
 
-TEST(Interposition, CatchesAllocationsReleasesAndLocksInsideASection)
+TEST(Interposition, CatchesAllocationsReleasesAndLocksInsideAScope)
 {
-    const Report caught = probeInterposition();
-    EXPECT_GE(caught.allocations, 2);
-    EXPECT_GE(caught.releases, 2);
-    EXPECT_GE(caught.locks, 1);
+    const auto caught = probeInterposition();
+    EXPECT_GE(caught.allocations(), 2u);
+    EXPECT_GE(caught.frees(), 2u);
+    EXPECT_GE(caught.locks(), 1u);
 }
 
 TEST(Interposition, CatchesAllocationsAndLocksMadeInsideJuce)
 {
     const juce::uint8 sysex[] = { 0x7e, 0x7f, 0x06, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 };
     juce::CriticalSection criticalSection;
-    Report caught;
-    {
-        RealtimeSection section;
+    const auto caught = countedDuring(
+        [&]
         {
-            const auto message = juce::MidiMessage::createSysExMessage(sysex, (int) sizeof(sysex));
-            consumeFunction(message.getRawData()); // escapes, so the allocation cannot be optimised away
-        }
-        const juce::ScopedLock lock(criticalSection);
-        caught = section.report();
-    }
-    EXPECT_GE(caught.allocations, 1);
-    EXPECT_GE(caught.releases, 1);
-    EXPECT_GE(caught.locks, 1);
+            {
+                const auto message = juce::MidiMessage::createSysExMessage(sysex, (int) sizeof(sysex));
+                consumeFunction(message.getRawData()); // escapes, so the allocation cannot be optimised away
+            }
+            const juce::ScopedLock lock(criticalSection);
+        });
+    EXPECT_GE(caught.allocations(), 1u);
+    EXPECT_GE(caught.frees(), 1u);
+    EXPECT_GE(caught.locks(), 1u);
 }
 
-TEST(Interposition, IgnoresCallsOutsideASection)
+TEST(Interposition, IgnoresCallsOutsideAScope)
 {
-    void* memory = mallocFunction(16);
-    freeFunction(memory);
-    RealtimeSection section;
-    EXPECT_EQ(section.report().total(), 0);
+    RealtimeGuard::resetThisThread();
+    freeFunction(mallocFunction(16));
+    EXPECT_EQ(countedDuring([] {}).total(), 0u);
+    EXPECT_EQ(RealtimeGuard::violationsOnThisThread().total(), 0u);
 }
 
 TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
@@ -191,12 +193,10 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
             if (scenario.withMidi && round % 5 == 0)
                 processor->midiLearnTarget.store(round % 6);
 
-            const Report report = processInSection(*processor, buffer, midi);
-            ASSERT_EQ(report.total(), 0)
-                << scenario.name << ", block " << blockNumber << " of " << size << " samples: "
-                << report.allocations << " allocations, " << report.releases << " releases, " << report.locks
-                << " locks\n"
-                << realtime::describeCallers(report);
+            const auto report = processInScope(*processor, buffer, midi);
+            ASSERT_EQ(report.total(), 0u) << scenario.name << ", block " << blockNumber << " of " << size
+                                          << " samples:\n"
+                                          << RealtimeGuard::describe(report);
         }
     }
 
@@ -218,7 +218,7 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
     // An empty block and a block with no channels return early, also without allocating.
     juce::AudioBuffer<float> empty(scenario.numChannels, 0);
     juce::MidiBuffer midi = scenario.withMidi ? makeControllerBlock(1, 10) : juce::MidiBuffer();
-    EXPECT_EQ(processInSection(*processor, empty, midi).total(), 0);
+    EXPECT_EQ(processInScope(*processor, empty, midi).total(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -251,20 +251,21 @@ TEST(ProcessBlockIsRealtimeSafe, BeforePrepareToPlay)
     juce::AudioBuffer<float> buffer(2, 512);
     fill(buffer, 7);
     juce::MidiBuffer midi;
-    EXPECT_EQ(processInSection(processor, buffer, midi).total(), 0);
+    EXPECT_EQ(processInScope(processor, buffer, midi).total(), 0u);
 }
 
 int main(int argc, char** argv)
 {
-    // Refuse to report success if the replacements are not in force: a section must see a malloc, a free,
+    // Refuse to report success if the replacements are not in force: a scope must see a malloc, a free,
     // an operator new/delete and a mutex lock.
-    const Report probe = probeInterposition();
-    if (probe.allocations < 2 || probe.releases < 2 || probe.locks < 1)
+    const auto probe = probeInterposition();
+    if (probe.allocations() < 2 || probe.frees() < 2 || probe.locks() < 1)
     {
         std::fprintf(stderr,
-                     "FATAL: the allocator/lock interposition is not active (caught %d allocations, %d releases, "
-                     "%d locks of at least 2, 2 and 1); the real-time safety tests would prove nothing.\n",
-                     probe.allocations, probe.releases, probe.locks);
+                     "FATAL: the allocator/lock interposition is not active (caught %llu allocations, %llu frees, "
+                     "%llu locks of at least 2, 2 and 1); the real-time safety tests would prove nothing.\n",
+                     (unsigned long long) probe.allocations(), (unsigned long long) probe.frees(),
+                     (unsigned long long) probe.locks());
         return 1;
     }
 

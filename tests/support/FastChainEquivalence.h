@@ -6,7 +6,7 @@
 // presets' (tests/plugin) both run their scenarios through this fixture.
 #include "dsp/CompressorChain.h"
 
-#include "ProgrammeMaterial.h"
+#include "TestSignals.h"
 #include "SampleBuffer.h"
 
 #include <gtest/gtest.h>
@@ -40,10 +40,10 @@ inline SampleBuffer makeMaterial(Material material, int numChannels, double samp
 {
     const int numSamples = (int)(sampleRate * seconds);
     if (material == Material::programme)
-        return ProgrammeMaterial::makeDrumsBassNoise<SampleBuffer>(numChannels, numSamples, sampleRate, 7);
+        return test::makeDrumsBassNoise<SampleBuffer>(numChannels, numSamples, sampleRate, 7);
 
     SampleBuffer audio(numChannels, numSamples);
-    ProgrammeMaterial::NoiseSource noise(11);
+    test::NoiseSource noise(11);
     for (int n = 0; n < numSamples; ++n)
     {
         const double t = n / sampleRate;

@@ -1,8 +1,8 @@
 #!/bin/sh
-# Runs a command on a private X display with a window manager (JUCE needs one to put a window on
-# the desktop). With --hide-assets DIR the command sees DIR empty, in a private mount namespace, so
-# the program under test finds none of its assets; without the rights for that it is skipped
-# (exit code 77).
+# Runs a command on a private X display with a window manager: JUCE needs one to put a window on the
+# desktop (without it addToDesktop dies with "BadAtom"). With --hide-assets DIR the command sees DIR
+# empty, in a private mount namespace, so the program under test finds none of its assets; without the
+# rights for that it is skipped (exit code 77).
 # Usage: run-on-display.sh [--hide-assets DIR] COMMAND [ARGUMENTS...]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,12 +27,16 @@ if [ "${1:-}" = "--hide-assets" ]; then
     exit "$status"
 fi
 
-xvfb-run -a -s "-screen 0 1280x800x24" sh -c '
-    twm -f "$0" >/dev/null 2>&1 &
+xvfb-run -a -s "-screen 0 1280x1024x24" sh -c '
+    rc=$(mktemp)
+    printf "RandomPlacement\nUsePPosition \"on\"\nNoGrabServer\n" >"$rc"
+    twm -f "$rc" >/dev/null 2>&1 &
     wm=$!
-    sleep 0.3
+    sleep 0.5
     status=0
     "$@" || status=$?
     kill "$wm" 2>/dev/null || true
+    wait "$wm" 2>/dev/null || true
+    rm -f "$rc"
     exit "$status"
-' "$here/twmrc" "$@"
+' run-on-display "$@"
