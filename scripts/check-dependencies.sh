@@ -5,8 +5,9 @@
 #   with the standalone app at the top; every include of the product is written from Source/
 #   ("plugin/PluginProcessor.h"); and the DSP library includes nothing of JUCE;
 # - no test folder uses another's files: a file in tests/, bench/ or tools/ includes only the product (from
-#   Source/), files of its own folder and, for tests and benchmarks, the test support (tests/support); no
-#   CMakeLists.txt there names another folder's files, and no test script sources them.
+#   Source/), files of its own folder and, for tests and benchmarks, the libraries they link: the test
+#   support (tests/support) and the render tool's core (tools/render); no CMakeLists.txt there names another
+#   folder's files, and no test script sources them.
 # Prints each wrong include and fails if there is one.
 #   check-dependencies.sh [ROOT]        checks the tree (default: this repository)
 #   check-dependencies.sh --self-check  plants wrong includes in a copy of the tree and fails unless the
@@ -83,21 +84,32 @@ check_parts() {
     done < <(find "$source" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)
 }
 
-# Every folder of tests/, bench/ and tools/ is a folder of its own; tests/support is the one that the
-# test folders and benchmarks share.
+# Every folder of tests/, bench/ and tools/ is a folder of its own. The test folders and benchmarks share
+# two libraries, whose headers their targets put on the include path: the test support and the render
+# tool's core.
+libraries=(tests/support tools/render)
+
+# Whether a file of tests/, bench/ or tools/ may include the target: a product header, a file of its own
+# folder, or (not for tools) a header of a library it links.
+may_include() {
+    local root="$1" relative="$2" target="$3" library
+    [[ -f "$root/Source/$target" || -f "$root/$(dirname "$relative")/$target" ]] && return 0
+    [[ "$relative" == tools/* ]] && return 1
+    for library in "${libraries[@]}"; do
+        [[ -f "$root/$library/$target" ]] && return 0
+    done
+    return 1
+}
+
 check_folders() {
-    local root="$1" file relative folder target support line
+    local root="$1" file relative target line
     while IFS= read -r file; do
         relative="${file#"$root"/}"
-        folder="$(dirname "$file")"
-        support=yes
-        [[ "$relative" == tools/* ]] && support=no
         while IFS= read -r target; do
             if [[ "$target" == *..* || "$target" == /* ]]; then
                 problem "$relative: includes \"$target\", outside its folder"
-            elif [[ ! -f "$root/Source/$target" && ! -f "$folder/$target" &&
-                ! ($support == yes && -f "$root/tests/support/$target") ]]; then
-                problem "$relative: includes \"$target\", which is no product header, no file of its folder and no test support"
+            elif ! may_include "$root" "$relative" "$target"; then
+                problem "$relative: includes \"$target\", which is no product header, no file of its folder and no library it links"
             fi
         done < <(includes_of "$file")
     done < <(find "$root/tests" "$root/bench" "$root/tools" -type f \( -name '*.h' -o -name '*.cpp' \) | sort)

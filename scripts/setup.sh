@@ -5,7 +5,7 @@ set -euo pipefail
 
 build_packages=(
     cmake g++ make pkg-config ccache juce-modules-source libjack-jackd2-dev
-    libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev libpng-dev
+    libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libebur128-dev
     fonts-league-mono fonts-manrope
 )
 test_packages=(
