@@ -9,7 +9,7 @@ build_packages=(
     fonts-league-mono fonts-manrope
 )
 test_packages=(
-    libgtest-dev xvfb xauth twm xdotool jackd2 lilv-utils lv2-dev sordi jalv python3
+    libgtest-dev xvfb xauth twm xdotool jackd2 lilv-utils lv2-dev sordi jalv python3 clang-format-14
 )
 bench_packages=(
     libbenchmark-dev lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins
