@@ -6,8 +6,8 @@
 // presets' (tests/plugin) both run their scenarios through this fixture.
 #include "dsp/CompressorChain.h"
 
-#include "TestSignals.h"
 #include "SampleBuffer.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,15 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+namespace zoro
+{
+// The builds by name, in test names and messages.
+inline void PrintTo(CompressorChain::FastPath path, std::ostream* out)
+{
+    *out << (path == CompressorChain::FastPath::avx2 ? "avx2" : "sse2");
+}
+} // namespace zoro
 
 namespace fastchaintest
 {
@@ -163,18 +172,6 @@ inline Difference compareForms(const Scenario& scenario, const SampleBuffer& inp
 }
 
 using FastPath = CompressorChain::FastPath;
-} // namespace fastchaintest
-
-namespace zoro
-{
-inline void PrintTo(CompressorChain::FastPath path, std::ostream* out)
-{
-    *out << (path == CompressorChain::FastPath::avx2 ? "avx2" : "sse2");
-}
-} // namespace zoro
-
-namespace fastchaintest
-{
 
 class FastChainEquivalence : public ::testing::TestWithParam<FastPath>
 {
@@ -218,6 +215,6 @@ protected:
 // The builds by name, for the parameterised test names ("Builds/FastChainEquivalence.X/avx2").
 inline std::string buildName(const ::testing::TestParamInfo<FastPath>& build)
 {
-    return build.param == FastPath::avx2 ? "avx2" : "sse2";
+    return ::testing::PrintToString(build.param);
 }
 } // namespace fastchaintest
