@@ -31,8 +31,8 @@ endmacro()
 #               [DISPLAY [HIDE_ASSETS <folder>]] [LABELS <label>...] [ENVIRONMENT <name=value>...]
 #               [TIMEOUT <seconds>] [RESOURCE_LOCK <lock>...] [PASS_REGULAR_EXPRESSION <regex>])
 # One ctest test. DISPLAY runs the command on a private display (and labels the test "display");
-# HIDE_ASSETS shows it the folder empty, in a private mount namespace. A command that exits with 77 is
-# skipped: it could not set up what it needs (a display, a mount namespace) and said why.
+# HIDE_ASSETS shows it the folder empty, in a private mount namespace, and skips the test (the wrapper's
+# exit code 77, with the reason) where no such namespace can be made.
 function(zoro_add_test)
     cmake_parse_arguments(PARSE_ARGV 0 arg "DISPLAY" "NAME;HIDE_ASSETS;${_zoro_run_values}"
         "COMMAND;${_zoro_run_lists}")
@@ -49,7 +49,12 @@ function(zoro_add_test)
 
     add_test(NAME ${arg_NAME} COMMAND ${command})
     _zoro_test_properties(properties)
-    set_tests_properties(${arg_NAME} PROPERTIES SKIP_RETURN_CODE 77 ${properties})
+    if(arg_HIDE_ASSETS)
+        list(APPEND properties SKIP_RETURN_CODE 77)
+    endif()
+    if(properties)
+        set_tests_properties(${arg_NAME} PROPERTIES ${properties})
+    endif()
 endfunction()
 
 # zoro_add_test_program(<target> SOURCES <file>...
