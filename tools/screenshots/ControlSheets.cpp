@@ -68,15 +68,6 @@ juce::Image makeDemoLedStrip(juce::Colour on)
     return strip;
 }
 
-juce::PopupMenu::Item makeItemForPicture(const juce::String& text, bool enabled, bool ticked)
-{
-    juce::PopupMenu::Item item(text);
-    item.itemID = 1;
-    item.isEnabled = enabled;
-    item.isTicked = ticked;
-    return item;
-}
-
 // A knob set up as the editor sets up its knobs: the same style, arc and range as the given one.
 void configureLike(juce::Slider& slider, const juce::Slider& editorKnob, double value)
 {
@@ -323,11 +314,10 @@ bool writeControlSheets(const juce::Slider& editorKnob, const juce::File& folder
             lookAndFeel.drawPopupMenuBackgroundWithOptions(g, 230, 120, {});
             juce::PopupMenu::Item separator;
             separator.isSeparator = true;
-            const juce::PopupMenu::Item items[] = {makeItemForPicture("CUSTOM PRESET", true, false),
-                                                   makeItemForPicture("Drum Punch", true, true),
-                                                   makeItemForPicture("Parallel Smash (hover)", true, false),
-                                                   separator,
-                                                   makeItemForPicture("Disabled (hover)", false, false)};
+            using Item = juce::PopupMenu::Item;
+            const Item items[] = {Item("CUSTOM PRESET").setID(1), Item("Drum Punch").setID(2).setTicked(),
+                                  Item("Parallel Smash (hover)").setID(3), separator,
+                                  Item("Disabled (hover)").setID(4).setEnabled(false)};
             int y = 4;
 
             for (int i = 0; i < 5; ++i)
