@@ -224,7 +224,8 @@ juce::Image loadImageAsset(ImageAsset asset, const juce::Array<juce::File>& base
     if (!file.existsAsFile())
         return {};
 
-    return transformImage(row, row.decoding == Decoding::knobFile ? loadKnobFileImage(file) : loadImageFile(file));
+    return transformImage(row,
+                          row.decoding == Decoding::knobFile ? loadKnobFileImage(file) : loadImageFile(file));
 }
 
 void recolourSvgTree(juce::XmlElement& root, VectorAsset rule)
@@ -337,7 +338,8 @@ std::unique_ptr<juce::Drawable> loadRecolouredDrawable(const juce::File& file, V
 
 std::unique_ptr<juce::Drawable> loadVectorAsset(VectorAsset asset, const juce::Array<juce::File>& bases)
 {
-    return loadRecolouredDrawable(resolveAssetFileIn(bases, relativeCandidates(rowOf(asset).files), {}), asset);
+    return loadRecolouredDrawable(resolveAssetFileIn(bases, relativeCandidates(rowOf(asset).files), {}),
+                                  asset);
 }
 
 juce::Typeface::Ptr loadTypefaceFile(const juce::File& file)

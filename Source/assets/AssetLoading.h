@@ -49,7 +49,8 @@ void recolourSvgTree(juce::XmlElement& root, VectorAsset rule);
 
 // Parses, recolours and builds an SVG document held in memory; null for text that is not UTF-8, that
 // JUCE's XML parser could not read safely (see measureXmlNesting), or that is malformed.
-std::unique_ptr<juce::Drawable> buildRecolouredDrawable(const void* svgData, std::size_t size, VectorAsset rule);
+std::unique_ptr<juce::Drawable> buildRecolouredDrawable(const void* svgData, std::size_t size,
+                                                        VectorAsset rule);
 
 // The same for an SVG file; null for a missing, empty or unusable file.
 std::unique_ptr<juce::Drawable> loadRecolouredDrawable(const juce::File& file, VectorAsset rule);

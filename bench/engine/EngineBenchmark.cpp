@@ -30,21 +30,22 @@ struct Settings
     bool bypass;
 };
 
-constexpr Settings kDefaults{ 30.0f, 50.0f, 0.0f, false };
-constexpr Settings kFull{ 100.0f, 100.0f, 100.0f, false };
-constexpr Settings kBypass{ 30.0f, 50.0f, 0.0f, true };
+constexpr Settings kDefaults{30.0f, 50.0f, 0.0f, false};
+constexpr Settings kFull{100.0f, 100.0f, 100.0f, false};
+constexpr Settings kBypass{30.0f, 50.0f, 0.0f, true};
 
 // One second of stereo programme: tones, a bass line and noise bursts at about -6 dBFS.
 juce::AudioBuffer<float> makeProgramme()
 {
-    return zoro::test::makeProgrammeBuffer<juce::AudioBuffer<float>>(2, kBlockSize * kNumBlocks, kSampleRate, 0.5f);
+    return zoro::test::makeProgrammeBuffer<juce::AudioBuffer<float>>(2, kBlockSize * kNumBlocks, kSampleRate,
+                                                                     0.5f);
 }
 
 // Plain figures from the loop's own wall-clock time (the loop is everything the benchmark times).
 void reportCounters(benchmark::State& state, double loopSeconds)
 {
-    const double stereoSamples = (double) state.iterations() * kBlockSize;
-    state.SetItemsProcessed((int64_t) stereoSamples);
+    const double stereoSamples = (double)state.iterations() * kBlockSize;
+    state.SetItemsProcessed((int64_t)stereoSamples);
     state.counters["ns_per_stereo_sample"] = loopSeconds * 1.0e9 / stereoSamples;
     state.counters["realtime_factor"] = (stereoSamples / kSampleRate) / loopSeconds;
 }

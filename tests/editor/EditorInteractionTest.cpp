@@ -1,5 +1,5 @@
-#include "ScratchFolder.h"
 #include "EditorTestSupport.h"
+#include "ScratchFolder.h"
 #include "base/ComponentIds.h"
 #include "plugin/FactoryPresets.h"
 #include "update/UpdateCheck.h"
@@ -155,10 +155,7 @@ public:
         setenv("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
     }
 
-    ~BrowserRecorder()
-    {
-        setenv("PATH", oldPath.toRawUTF8(), 1);
-    }
+    ~BrowserRecorder() { setenv("PATH", oldPath.toRawUTF8(), 1); }
 
     // The addresses opened so far, once the launcher has had time to run.
     juce::StringArray opened(int expectedCount)

@@ -22,7 +22,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!isWellFormedUtf8(text, size))
         return 0;
 
-    const auto document = juce::String::fromUTF8(text, (int) size);
+    const auto document = juce::String::fromUTF8(text, (int)size);
     if (measureXmlNesting(document, 64) < 0)
         return 0;
 

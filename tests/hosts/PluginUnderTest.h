@@ -51,7 +51,8 @@ bool setOwnParameter(juce::AudioProcessor& instance, const zoro::ParameterSpec& 
 
 // Deterministic test programme: drum-like bursts, a swept tone, noise, a full-scale square passage,
 // quiet stretches with tiny values and silence, at the given rate (the test support's stress signal).
-inline juce::AudioBuffer<float> makeProgramme(int numChannels, int numSamples, double sampleRate, juce::uint32 seed)
+inline juce::AudioBuffer<float> makeProgramme(int numChannels, int numSamples, double sampleRate,
+                                              juce::uint32 seed)
 {
     return zoro::test::makeStressSignal<juce::AudioBuffer<float>>(numChannels, numSamples, sampleRate, seed);
 }
@@ -60,7 +61,6 @@ inline juce::AudioBuffer<float> makeProgramme(int numChannels, int numSamples, d
 juce::String findBadSample(const juce::AudioBuffer<float>& audio);
 
 float peakOf(const juce::AudioBuffer<float>& audio, int start, int length);
-
 
 // "function (module)" for a code address, via the module's symbol table.
 juce::String describeCallSite(const void* address);

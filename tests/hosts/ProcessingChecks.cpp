@@ -218,8 +218,8 @@ void checkProgramSwitching(PluginUnderTest& plugin, ValidationReport& report)
         for (const auto& [id, value] : preset->values)
         {
             const auto held = HostState::parameterValue(*xml, id);
-            check.expect(std::abs(held - value) < 1.0e-3f,
-                         name + ": " + id + " is " + juce::String(held) + ", expected " + juce::String(value));
+            check.expect(std::abs(held - value) < 1.0e-3f, name + ": " + id + " is " + juce::String(held) +
+                                                               ", expected " + juce::String(value));
         }
     }
     check.detail = "each program sets its eight values in the processor";

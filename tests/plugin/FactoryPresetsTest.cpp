@@ -35,7 +35,8 @@ TEST(FactoryPresets, EveryPresetSetsItsEightValuesAndLeavesBypassAlone)
         processor.loadFactoryPreset(preset);
 
         for (const auto& [id, value] : kFactoryPresets[(size_t)preset].values)
-            EXPECT_NEAR(processor.apvts.getRawParameterValue(id)->load(), value, 1e-4f) << preset << " " << id;
+            EXPECT_NEAR(processor.apvts.getRawParameterValue(id)->load(), value, 1e-4f)
+                << preset << " " << id;
 
         EXPECT_EQ(processor.factoryPresetIndex.load(), preset);
         EXPECT_EQ(processor.getCurrentProgram(), preset);

@@ -71,7 +71,7 @@ void fill(juce::AudioBuffer<float>& buffer, int seed)
     juce::Random random(seed);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int n = 0; n < buffer.getNumSamples(); ++n)
-            buffer.setSample(ch, n, 1.2f * (random.nextFloat() - 0.5f) + 0.5f * std::sin(0.01f * (float) n));
+            buffer.setSample(ch, n, 1.2f * (random.nextFloat() - 0.5f) + 0.5f * std::sin(0.01f * (float)n));
 }
 
 // Calls processBlock inside a scope and returns what it called.
@@ -93,7 +93,10 @@ struct Scenario
     bool withNonFinite = false; // NaN and infinity in some blocks, so the state repair runs
 };
 
-std::ostream& operator<<(std::ostream& stream, const Scenario& scenario) { return stream << scenario.name; }
+std::ostream& operator<<(std::ostream& stream, const Scenario& scenario)
+{
+    return stream << scenario.name;
+}
 
 class ProcessBlockIsRealtimeSafe : public ::testing::TestWithParam<Scenario>
 {
@@ -106,7 +109,7 @@ juce::MidiBuffer makeControllerBlock(int blockSize, int numEvents)
     for (int i = 0; i < numEvents; ++i)
         midi.addEvent(juce::MidiMessage::controllerEvent(1 + i % 16, 20 + i % 8, (i * 37) % 128),
                       (i * 7) % blockSize);
-    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
     return midi;
 }
 } // namespace
@@ -121,13 +124,13 @@ TEST(Interposition, CatchesAllocationsReleasesAndLocksInsideAScope)
 
 TEST(Interposition, CatchesAllocationsAndLocksMadeInsideJuce)
 {
-    const juce::uint8 sysex[] = { 0x7e, 0x7f, 0x06, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 };
+    const juce::uint8 sysex[] = {0x7e, 0x7f, 0x06, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
     juce::CriticalSection criticalSection;
     const auto caught = countedDuring(
         [&]
         {
             {
-                const auto message = juce::MidiMessage::createSysExMessage(sysex, (int) sizeof(sysex));
+                const auto message = juce::MidiMessage::createSysExMessage(sysex, (int)sizeof(sysex));
                 consumeFunction(message.getRawData()); // escapes, so the allocation cannot be optimised away
             }
             const juce::ScopedLock lock(criticalSection);
@@ -150,7 +153,8 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
     const Scenario scenario = GetParam();
 
     auto processor = std::make_unique<ZororevaVevuAudioProcessor>();
-    const auto set = scenario.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    const auto set =
+        scenario.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add(set);
     layout.outputBuses.add(set);
@@ -164,7 +168,7 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
 
     std::array<float, kNumKnobs> initialValues{};
     for (int knob = 0; knob < kNumKnobs; ++knob)
-        initialValues[(size_t) knob] = processor->apvts.getParameter(kParameters[(size_t) knob].id)->getValue();
+        initialValues[(size_t)knob] = processor->apvts.getParameter(kParameters[(size_t)knob].id)->getValue();
 
     if (scenario.withMidi)
     {
@@ -175,7 +179,8 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
     }
 
     // Block sizes include a single sample, odd lengths and a block longer than the prepared size.
-    const int sizes[] = { scenario.blockSize, 1, 37, scenario.blockSize, 4 * scenario.blockSize, scenario.blockSize };
+    const int sizes[] = {scenario.blockSize, 1, 37, scenario.blockSize, 4 * scenario.blockSize,
+                         scenario.blockSize};
     int blockNumber = 0;
     for (int round = 0; round < 20; ++round)
     {
@@ -194,9 +199,9 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
                 processor->midiLearnTarget.store(round % 6);
 
             const auto report = processInScope(*processor, buffer, midi);
-            ASSERT_EQ(report.total(), 0u) << scenario.name << ", block " << blockNumber << " of " << size
-                                          << " samples:\n"
-                                          << RealtimeGuard::describe(report);
+            ASSERT_EQ(report.total(), 0u)
+                << scenario.name << ", block " << blockNumber << " of " << size << " samples:\n"
+                << RealtimeGuard::describe(report);
         }
     }
 
@@ -207,9 +212,9 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
         int boundKnobs = 0, movedKnobs = 0;
         for (int knob = 0; knob < kNumKnobs; ++knob)
         {
-            boundKnobs += processor->midiCcAssignments[(size_t) knob].load() >= 0 ? 1 : 0;
-            auto* parameter = processor->apvts.getParameter(kParameters[(size_t) knob].id);
-            movedKnobs += parameter->getValue() != initialValues[(size_t) knob] ? 1 : 0;
+            boundKnobs += processor->midiCcAssignments[(size_t)knob].load() >= 0 ? 1 : 0;
+            auto* parameter = processor->apvts.getParameter(kParameters[(size_t)knob].id);
+            movedKnobs += parameter->getValue() != initialValues[(size_t)knob] ? 1 : 0;
         }
         EXPECT_GT(boundKnobs, 0);
         EXPECT_GT(movedKnobs, 0);
@@ -223,24 +228,25 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ProcessBlockIsRealtimeSafe,
-    ::testing::Values(Scenario{ "stereo defaults", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, false },
-                      Scenario{ "mono defaults", 1, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, false },
-                      Scenario{ "stereo bypass", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, false },
-                      Scenario{ "mono bypass", 1, 44100.0, 256, 30.0f, 50.0f, 0.0f, true, false },
-                      Scenario{ "stereo full", 2, 48000.0, 512, 100.0f, 100.0f, 100.0f, false, false },
-                      Scenario{ "stereo crush 85", 2, 96000.0, 128, 80.0f, 70.0f, 85.0f, false, false },
-                      Scenario{ "mono crush 85", 1, 44100.0, 64, 80.0f, 70.0f, 85.0f, false, false },
-                      Scenario{ "stereo midi", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, true },
-                      Scenario{ "mono midi", 1, 48000.0, 256, 60.0f, 90.0f, 80.0f, false, true },
-                      Scenario{ "stereo bypass midi", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, true },
-                      Scenario{ "stereo non-finite input", 2, 48000.0, 512, 80.0f, 100.0f, 90.0f, false, false, true },
-                      Scenario{ "mono non-finite input", 1, 44100.0, 256, 30.0f, 50.0f, 0.0f, false, false, true },
-                      Scenario{ "bypass non-finite input", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, false, true }),
+    ::testing::Values(
+        Scenario{"stereo defaults", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, false},
+        Scenario{"mono defaults", 1, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, false},
+        Scenario{"stereo bypass", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, false},
+        Scenario{"mono bypass", 1, 44100.0, 256, 30.0f, 50.0f, 0.0f, true, false},
+        Scenario{"stereo full", 2, 48000.0, 512, 100.0f, 100.0f, 100.0f, false, false},
+        Scenario{"stereo crush 85", 2, 96000.0, 128, 80.0f, 70.0f, 85.0f, false, false},
+        Scenario{"mono crush 85", 1, 44100.0, 64, 80.0f, 70.0f, 85.0f, false, false},
+        Scenario{"stereo midi", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, true},
+        Scenario{"mono midi", 1, 48000.0, 256, 60.0f, 90.0f, 80.0f, false, true},
+        Scenario{"stereo bypass midi", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, true},
+        Scenario{"stereo non-finite input", 2, 48000.0, 512, 80.0f, 100.0f, 90.0f, false, false, true},
+        Scenario{"mono non-finite input", 1, 44100.0, 256, 30.0f, 50.0f, 0.0f, false, false, true},
+        Scenario{"bypass non-finite input", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, false, true}),
     [](const ::testing::TestParamInfo<Scenario>& paramInfo)
     {
         std::string name = paramInfo.param.name;
         for (auto& c : name)
-            if (!std::isalnum((unsigned char) c))
+            if (!std::isalnum((unsigned char)c))
                 c = '_';
         return name;
     });
@@ -261,11 +267,12 @@ int main(int argc, char** argv)
     const auto probe = probeInterposition();
     if (probe.allocations() < 2 || probe.frees() < 2 || probe.locks() < 1)
     {
-        std::fprintf(stderr,
-                     "FATAL: the allocator/lock interposition is not active (caught %llu allocations, %llu frees, "
-                     "%llu locks of at least 2, 2 and 1); the real-time safety tests would prove nothing.\n",
-                     (unsigned long long) probe.allocations(), (unsigned long long) probe.frees(),
-                     (unsigned long long) probe.locks());
+        std::fprintf(
+            stderr,
+            "FATAL: the allocator/lock interposition is not active (caught %llu allocations, %llu frees, "
+            "%llu locks of at least 2, 2 and 1); the real-time safety tests would prove nothing.\n",
+            (unsigned long long)probe.allocations(), (unsigned long long)probe.frees(),
+            (unsigned long long)probe.locks());
         return 1;
     }
 

@@ -83,7 +83,6 @@ AudioFile readAudioFile(const juce::File& file);
 // Largest absolute sample difference; infinity when the shapes differ.
 float maxDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
-
 // Input files shared by the tests, written once on first use and removed at exit. The error tests copy
 // what they change.
 struct InputFixtures

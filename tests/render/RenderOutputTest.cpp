@@ -82,10 +82,10 @@ TEST(RenderOutput, SettingsAreInForceFromTheFirstSample)
     const auto& file = inputFixtures().stereoWav;
     const auto input = readAudioFile(file);
 
-    EXPECT_TRUE(
-        test::bitIdentical(render(scratch, file, {"--set", "mix=0", "--set", "punch=0"}).samples, input.samples));
-    EXPECT_TRUE(
-        test::bitIdentical(render(scratch, file, {"--set=mix=0%", "--set", "PUNCH=0"}).samples, input.samples));
+    EXPECT_TRUE(test::bitIdentical(render(scratch, file, {"--set", "mix=0", "--set", "punch=0"}).samples,
+                                   input.samples));
+    EXPECT_TRUE(test::bitIdentical(render(scratch, file, {"--set=mix=0%", "--set", "PUNCH=0"}).samples,
+                                   input.samples));
     EXPECT_FALSE(test::bitIdentical(render(scratch, file, {"--set", "mix=0"}).samples, input.samples));
 }
 
@@ -131,8 +131,8 @@ TEST(RenderOutput, LaterSettingsWinAndValuesCanCarryTheirUnit)
     EXPECT_TRUE(test::bitIdentical(
         render(scratch, file, {"--set", "mix=90", "--set", "inputGain=-3dB", "--set", "mix=40%"}).samples,
         expected.samples));
-    EXPECT_FALSE(test::bitIdentical(render(scratch, file, {"--set", "inputGain=-3", "--set", "mix=90"}).samples,
-                           expected.samples));
+    EXPECT_FALSE(test::bitIdentical(
+        render(scratch, file, {"--set", "inputGain=-3", "--set", "mix=90"}).samples, expected.samples));
 }
 
 TEST(RenderOutput, PresetByNameInAnyCaseOrByIndex)
@@ -150,9 +150,9 @@ TEST(RenderOutput, PresetByNameInAnyCaseOrByIndex)
     }
 
     // Settings apply after the preset: Mix 0 and Punch 0 pass the input through, whatever the preset.
-    EXPECT_TRUE(
-        test::bitIdentical(render(scratch, file, {"--set", "mix=0", "--preset", "1", "--set", "punch=0"}).samples,
-                  readAudioFile(file).samples));
+    EXPECT_TRUE(test::bitIdentical(
+        render(scratch, file, {"--set", "mix=0", "--preset", "1", "--set", "punch=0"}).samples,
+        readAudioFile(file).samples));
 }
 
 TEST(RenderOutput, ListPresetsPrintsEachIndexAndName)
