@@ -50,6 +50,15 @@ inline constexpr std::array<ParameterSpec, numParameters> kParameters{ {
     { "bypass", "Bypass", ParameterUnit::toggle, 0.0f, 1.0f, 0.0f },
 } };
 
+// The parameters' defaults, in table order.
+constexpr std::array<float, numParameters> defaultParameterValues()
+{
+    std::array<float, numParameters> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = kParameters[i].defaultValue;
+    return values;
+}
+
 // The six knobs, in knob index order, are the first six parameters; MIDI slots, learn targets,
 // the editor's knobs and the "midiCC_" state keys all use this order.
 inline constexpr int kNumKnobs = 6;

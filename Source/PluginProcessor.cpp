@@ -68,9 +68,18 @@ void ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, 
     publishLevels();
 }
 
-ChainSettings ZororevaVevuAudioProcessor::readChainSettings() const
+ChainSettings ZororevaVevuAudioProcessor::readChainSettings()
 {
-    const auto value = [this](int index) { return rawParameterValues[(size_t) index]->load(); };
+    // A host may send NaN (an LV2 or VST3 host passes it through the parameter's range): the chain then
+    // goes on with the parameter's last finite value, its default before any.
+    const auto value = [this](int index)
+    {
+        const float read = rawParameterValues[(size_t) index]->load();
+        auto& kept = lastFiniteParameterValues[(size_t) index];
+        if (std::isfinite(read))
+            kept = read;
+        return kept;
+    };
 
     ChainSettings settings;
     settings.inputGain = value(inputGainIndex);

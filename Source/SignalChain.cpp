@@ -60,6 +60,17 @@ inline std::uint32_t exponentBits(float value)
     return bits & kExponentBits;
 }
 
+// An input sample as the chain takes it: a NaN or infinity (from a misbehaving plug-in earlier in the host's
+// chain) counts as silence, so that it cannot spread through the filters and the stereo statistics into
+// the rest of the block and the other channel; finite input beyond any real signal is limited to
+// +-kInputBound, where no square or product of the chain overflows. Within the bound, x itself.
+inline float boundedInput(float x)
+{
+    if (exponentBits(x) == kExponentBits)
+        return 0.0f;
+    return clampTo(x, -CompressorChain::kInputBound, CompressorChain::kInputBound);
+}
+
 // Sets a state member back to its prepared value when it is NaN or infinite; returns whether it did.
 inline bool resetIfNonFinite(float& member, float preparedValue)
 {
@@ -95,9 +106,10 @@ inline int maxDelaySamplesFor(double sampleRate)
 
 void CompressorChain::prepare(double sampleRate, int samplesPerBlock, const ChainSettings& settings)
 {
-    // Some hosts prepare with a rate of 0 before they know their device; every coefficient would then be
-    // NaN or infinite, so such a rate keeps the chain at the rate it starts with.
-    if (!(sampleRate > 0.0 && sampleRate <= kMaxSampleRate))
+    // Some hosts prepare with a rate of 0 before they know their device, and a file may claim a few hertz;
+    // the coefficients would then be NaN or make the filters unstable, so such a rate keeps the chain at
+    // the rate it starts with.
+    if (!(sampleRate >= kMinSampleRate && sampleRate <= kMaxSampleRate))
         sampleRate = kInitialSampleRate;
 
     // Detection and gain computer.
@@ -232,7 +244,7 @@ void CompressorChain::processWithoutRepair(float* const* channels, int numChanne
         float g[kMaxChannels] = {0.0f, 0.0f};
         for (int ch = 0; ch < numCh; ++ch)
         {
-            const float x = channels[ch][n];
+            const float x = boundedInput(channels[ch][n]);
             auto& line = delayLines[(std::size_t)ch];
             if (delayBufferSize >= 1 && line.size() == (std::size_t)delayBufferSize)
             {

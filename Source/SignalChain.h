@@ -38,9 +38,11 @@ public:
     void prepare(double sampleRate, int samplesPerBlock, const ChainSettings& settings);
 
     // Normal path: processes numSamples samples of the first min(numChannels, 2) channels in place, updates
-    // the peak holds, then repairs any state that a non-finite input sample has poisoned (see
-    // resetNonFiniteState). Nothing happens for an empty block. Audio thread; no allocation, no lock.
-    // Call it with denormals flushed to zero (juce::ScopedNoDenormals), as processBlock does.
+    // the peak holds, then repairs any state that has become non-finite (see resetNonFiniteState). A NaN or
+    // infinite input sample counts as 0, a finite one beyond kInputBound as that bound. The settings must
+    // be finite (the processor keeps the last finite value of a parameter). Nothing happens for an empty
+    // block. Audio thread; no allocation, no lock. Call it with denormals flushed to zero
+    // (juce::ScopedNoDenormals), as processBlock does.
     void process(float* const* channels, int numChannels, int numSamples, const ChainSettings& settings);
 
     // The normal path without the final repair: for finite input exactly what process() computes.
@@ -67,22 +69,27 @@ public:
     // the input's peak (and are reset to 0 should they have become infinite). Audio thread.
     void processBypass(const float* const* channels, int numChannels, int numSamples);
 
-    // A NaN or infinite input sample (from a misbehaving plug-in earlier in the host's chain) spreads into
-    // the filters, envelopes and delay lines, and through the stereo statistics into both channels, and
-    // would keep the output NaN for ever. This resets every state member that is NaN or infinite to the
-    // value prepare() gives it (the smoothed controls jump to the settings' values, a poisoned delay line
-    // is cleared), so the output is finite again from the next block on. Finite state is left untouched,
-    // so finite input is processed exactly as without it. Returns whether anything was reset.
+    // The backstop behind the bounded input: a non-finite value that got into the filters, envelopes or
+    // delay lines would spread through the stereo statistics into both channels and keep the output NaN
+    // for ever. This resets every state member that is NaN or infinite to the value prepare() gives it
+    // (the smoothed controls jump to the settings' values, a poisoned delay line is cleared), so the
+    // output is finite again from the next block on. Finite state is left untouched, so finite input is
+    // processed exactly as without it. Returns whether anything was reset.
     bool resetNonFiniteState(const ChainSettings& settings);
 
     // Peak holds (linear) after the last block, for the processor to publish to the meter.
     float getInputPeakHold() const { return inputPeakHold; }
     float getOutputPeakHold() const { return outputPeakHold; }
 
-    // Rate the chain runs at before its first prepare, and after a prepare with a rate that is not a
-    // positive number up to kMaxSampleRate (Hz).
+    // Rate the chain runs at before its first prepare, and after a prepare with a rate outside
+    // kMinSampleRate..kMaxSampleRate (Hz).
     static constexpr double kInitialSampleRate = 44100.0;
+    static constexpr double kMinSampleRate = 1000.0;
     static constexpr double kMaxSampleRate = 1.0e7;
+
+    // Largest input magnitude the chain takes, far beyond any real signal: larger finite input is limited
+    // to it, and a NaN or infinite input sample counts as 0.
+    static constexpr float kInputBound = 1.0e15f;
 
     // Sample rate of the last prepare (44100 before the first one).
     double currentSampleRate = kInitialSampleRate;

@@ -26,6 +26,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <math.h> // exp10f, a GNU extension of glibc
 #include <type_traits>
 
@@ -142,6 +143,15 @@ inline Float4 clampTo(Float4 v, Float4 lo, Float4 hi)
 inline Float4 maxOrFloor(Float4 v, Float4 floor)
 {
     return _mm_max_ps(v, floor);
+}
+
+// The input as the chain takes it (CompressorChain::kInputBound): a NaN or infinity counts as 0, finite
+// input is limited to the bound.
+inline Float4 boundedInput(Float4 x)
+{
+    const Float4 finite = _mm_cmple_ps(absOf(x), splat(std::numeric_limits<float>::max()));
+    const float bound = CompressorChain::kInputBound;
+    return _mm_and_ps(finite, clampOrdered(x, splat(-bound), splat(bound)));
 }
 
 // round(v) half away from zero, limited to 0..maxDelay; a NaN gives 0.
@@ -374,7 +384,7 @@ template<bool stereo, class Math>
             }
 
             // 3. Detector input.
-            f.x = pairOf(out0[n], stereo ? out1[n] : 0.0f);
+            f.x = boundedInput(pairOf(out0[n], stereo ? out1[n] : 0.0f));
             f.g = f.x * splat(controlsOf(i).inputGain);
 
             // 5. The envelopes before this sample's update set its sidechain corner.

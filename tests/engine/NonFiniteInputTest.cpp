@@ -1,5 +1,8 @@
-// A NaN or infinite input sample must not keep the output NaN: the chain resets any state that has become
-// non-finite at the end of the block, and finite input is processed exactly as without that repair.
+// Non-finite and absurd values from outside: a NaN or infinite input sample counts as silence where it
+// enters the chain, finite input beyond any real signal is limited, a non-finite parameter value keeps the
+// last finite one, and a sample rate below 1 kHz runs the chain at its initial rate. Behind these, any
+// state that still becomes non-finite is reset at the end of the block; finite input is processed exactly
+// as without that repair.
 #include "EngineTestSupport.h"
 
 #include <limits>
@@ -41,34 +44,86 @@ struct PoisonCase
     bool wholeBlock;
 };
 
-std::ostream& operator<<(std::ostream& stream, const PoisonCase& poison) { return stream << poison.name; }
+std::ostream& operator<<(std::ostream& stream, const PoisonCase& poison)
+{
+    return stream << poison.name;
+}
 
 class NonFiniteInput : public ::testing::TestWithParam<PoisonCase>
 {
 };
 } // namespace
 
-TEST(NonFiniteInput, WithoutTheRepairOneNanSamplePoisonsBothChannelsForEver)
-{
-    const auto settings = heavySettings();
-    CompressorChain chain;
-    chain.prepare(48000.0, 512, settings);
-    auto buffer = makeBuffer(2, 512 * 20, 48000.0);
-    buffer.setSample(0, 700, kNaN);
+// The reference form without its repair and the fast form (whose repair then finds nothing to do).
+using ChainForm = void (CompressorChain::*)(float* const*, int, int, const ChainSettings&);
 
+struct NamedForm
+{
+    const char* name;
+    ChainForm form;
+};
+
+constexpr NamedForm kForms[] = {{"reference", &CompressorChain::processWithoutRepair},
+                                {"fast", &CompressorChain::processFast}};
+
+// Runs the buffer through a fresh chain in one form, in blocks.
+void processWithForm(ChainForm form, juce::AudioBuffer<float>& buffer, int blockSize,
+                     const ChainSettings& settings)
+{
+    CompressorChain chain;
+    chain.prepare(48000.0, blockSize, settings);
     juce::ScopedNoDenormals noDenormals;
-    for (int start = 0; start < buffer.getNumSamples(); start += 512)
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
     {
-        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 2, start, 512);
-        chain.processWithoutRepair(block.getArrayOfWritePointers(), 2, 512, settings);
+        const int length = std::min(blockSize, buffer.getNumSamples() - start);
+        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
+                                       length);
+        (chain.*form)(block.getArrayOfWritePointers(), block.getNumChannels(), length, settings);
     }
-    // Long after the input is clean again, both channels are still NaN.
-    EXPECT_TRUE(std::isnan(buffer.getSample(0, buffer.getNumSamples() - 1)));
-    EXPECT_TRUE(std::isnan(buffer.getSample(1, buffer.getNumSamples() - 1)));
-    EXPECT_TRUE(std::isnan(chain.channelGain[1]));
 }
 
-TEST_P(NonFiniteInput, OutputIsFiniteAgainFromTheNextBlock)
+// One input sample replaced by an outside value, and by what the chain must take it for.
+struct EntryCase
+{
+    const char* name;
+    int numChannels;
+    int channel;
+    float value;
+    float takenAs;
+    int blockSize;
+};
+
+TEST(NonFiniteInput, ANonFiniteOrAbsurdSampleCountsAsSilenceOrTheBoundWhereItEnters)
+{
+    constexpr float kBound = 1.0e15f;
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const EntryCase cases[] = {
+        {"NaN in the left channel", 2, 0, kNaN, 0.0f, 512},
+        {"NaN in the right channel, one 64k block", 2, 1, kNaN, 0.0f, 65536},
+        {"+inf in the left channel", 2, 0, kInfinity, 0.0f, 512},
+        {"-inf in the right channel", 2, 1, -kInfinity, 0.0f, 64},
+        {"NaN, mono", 1, 0, kNaN, 0.0f, 300},
+        {"3e38 in the left channel", 2, 0, 3.0e38f, kBound, 512},
+        {"-largest float in the right channel, one 64k block", 2, 1, -kLargest, -kBound, 65536},
+        {"2e15, mono", 1, 0, 2.0e15f, kBound, 512},
+    };
+    const auto settings = heavySettings();
+    for (const auto& form : kForms)
+        for (const auto& entry : cases)
+        {
+            auto outside = makeBuffer(entry.numChannels, 48000, 48000.0);
+            auto expected = outside;
+            outside.setSample(entry.channel, 12345, entry.value);
+            expected.setSample(entry.channel, 12345, entry.takenAs);
+
+            processWithForm(form.form, outside, entry.blockSize, settings);
+            processWithForm(form.form, expected, entry.blockSize, settings);
+            EXPECT_TRUE(allFinite(outside)) << form.name << ", " << entry.name;
+            EXPECT_TRUE(bitIdentical(outside, expected)) << form.name << ", " << entry.name;
+        }
+}
+
+TEST_P(NonFiniteInput, EveryBlockStaysFinite)
 {
     const PoisonCase poison = GetParam();
     const auto settings = heavySettings();
@@ -93,10 +148,7 @@ TEST_P(NonFiniteInput, OutputIsFiniteAgainFromTheNextBlock)
 
         EXPECT_TRUE(std::isfinite(chain.getInputPeakHold())) << "block " << block;
         EXPECT_TRUE(std::isfinite(chain.getOutputPeakHold())) << "block " << block;
-        if (block != poisonedBlock)
-        {
-            EXPECT_TRUE(blockFinite(buffer, block * blockSize, blockSize)) << "block " << block;
-        }
+        EXPECT_TRUE(blockFinite(buffer, block * blockSize, blockSize)) << "block " << block;
     }
 
     // The repaired chain is fully finite and compressing normally again.
@@ -113,14 +165,14 @@ TEST_P(NonFiniteInput, OutputIsFiniteAgainFromTheNextBlock)
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, NonFiniteInput,
-    ::testing::Values(PoisonCase{ "nan_left_sample", 2, kNaN, false, false },
-                      PoisonCase{ "nan_both_sample", 2, kNaN, true, false },
-                      PoisonCase{ "plus_infinity_left_sample", 2, kInfinity, false, false },
-                      PoisonCase{ "minus_infinity_both_sample", 2, -kInfinity, true, false },
-                      PoisonCase{ "nan_left_block", 2, kNaN, false, true },
-                      PoisonCase{ "infinity_both_block", 2, kInfinity, true, true },
-                      PoisonCase{ "nan_mono_sample", 1, kNaN, false, false },
-                      PoisonCase{ "infinity_mono_block", 1, kInfinity, false, true }),
+    ::testing::Values(PoisonCase{"nan_left_sample", 2, kNaN, false, false},
+                      PoisonCase{"nan_both_sample", 2, kNaN, true, false},
+                      PoisonCase{"plus_infinity_left_sample", 2, kInfinity, false, false},
+                      PoisonCase{"minus_infinity_both_sample", 2, -kInfinity, true, false},
+                      PoisonCase{"nan_left_block", 2, kNaN, false, true},
+                      PoisonCase{"infinity_both_block", 2, kInfinity, true, true},
+                      PoisonCase{"nan_mono_sample", 1, kNaN, false, false},
+                      PoisonCase{"infinity_mono_block", 1, kInfinity, false, true}),
     [](const ::testing::TestParamInfo<PoisonCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(NonFiniteInput, TheRepairResetsOnlyThePoisonedStateToItsPreparedValue)
@@ -142,7 +194,7 @@ TEST(NonFiniteInput, TheRepairResetsOnlyThePoisonedStateToItsPreparedValue)
     EXPECT_EQ(poisoned.detectorMeanSquare, 0.0f);
     EXPECT_EQ(poisoned.smoothedMix, 0.8f);
     EXPECT_EQ(std::count(poisoned.delayLines[0].begin(), poisoned.delayLines[0].end(), 0.0f),
-              (long) poisoned.delayLines[0].size());
+              (long)poisoned.delayLines[0].size());
 
     // Everything else is as it was.
     poisoned.dcState[1] = chain.dcState[1];
@@ -169,7 +221,7 @@ TEST(NonFiniteInput, FiniteInputIsProcessedExactlyAsWithoutTheRepair)
             input.setSample(1, n, n % 2 == 0 ? 1.0e-41f : -1.0e-41f);
     }
 
-    for (const auto& base : { heavySettings(), ChainSettings{} })
+    for (const auto& base : {heavySettings(), ChainSettings{}})
     {
         auto settings = base;
         settings.inputGain = 24.0f;
@@ -242,11 +294,61 @@ TEST(NonFiniteInput, BypassedInfinityLeavesTheMetersFinite)
     EXPECT_GT(processor.getInputLevel(), 0.05f);
 }
 
-// Hosts that prepare before they know their device pass a rate of 0 (or worse); the chain then runs at
-// its initial 44.1 kHz instead of computing every coefficient from a division by zero.
-TEST(BadSampleRate, ARateThatIsNotAPositiveNumberRunsTheChainAtTheInitialRate)
+// A host may send NaN for a parameter. The processor then goes on with the parameter's last finite
+// value, or its default when it has had none: the output is what that value gives.
+TEST(NonFiniteParameter, KeepsTheLastFiniteValueOrTheDefaultBeforeAny)
 {
-    for (const double rate : { 0.0, -48000.0, double(kNaN), double(kInfinity) })
+    struct Change
+    {
+        const char* id;
+        float value; // finite, other than the default
+    };
+    const Change changes[] = {{"inputGain", 9.0f},  {"compress", 80.0f},   {"punch", 90.0f},
+                              {"crush", 60.0f},     {"outputGain", -6.0f}, {"mix", 50.0f},
+                              {"autoMakeup", 0.0f}, {"autoTrim", 4.0f},    {"bypass", 1.0f}};
+    const auto makeNaN = [](ZororevaVevuAudioProcessor& processor, const char* id)
+    { processor.apvts.getRawParameterValue(id)->store(kNaN); };
+
+    for (const auto& change : changes)
+    {
+        for (const bool finiteFirst : {true, false})
+        {
+            ZororevaVevuAudioProcessor processor, expected;
+            if (finiteFirst)
+            {
+                setParameter(processor, change.id, change.value);
+                setParameter(expected, change.id, change.value);
+            }
+            processor.prepareToPlay(48000.0, 256);
+            expected.prepareToPlay(48000.0, 256);
+
+            auto buffer = makeBuffer(2, 256 * 24, 48000.0);
+            auto reference = buffer;
+            juce::AudioBuffer<float> firstBlock(buffer.getArrayOfWritePointers(), 2, 0, 256);
+            juce::MidiBuffer midi;
+            if (finiteFirst)
+                processor.processBlock(firstBlock, midi);
+            makeNaN(processor, change.id);
+            juce::AudioBuffer<float> rest(buffer.getArrayOfWritePointers(), 2, finiteFirst ? 256 : 0,
+                                          buffer.getNumSamples() - (finiteFirst ? 256 : 0));
+            processInBlocks(processor, rest, 256);
+            processInBlocks(expected, reference, 256);
+
+            const auto what =
+                std::string(change.id) + (finiteFirst ? " after a finite value" : " from the start");
+            EXPECT_TRUE(allFinite(buffer)) << what;
+            EXPECT_TRUE(bitIdentical(buffer, reference)) << what;
+            EXPECT_TRUE(std::isfinite(processor.getOutputLevel())) << what;
+        }
+    }
+}
+
+// Hosts that prepare before they know their device pass a rate of 0 (or worse), and a file may claim a
+// rate of a few hertz; below 1 kHz the chain runs at its initial 44.1 kHz instead of computing its
+// coefficients from a rate at which its filters are unstable or divide by zero.
+TEST(BadSampleRate, ARateBelowOneKilohertzRunsTheChainAtTheInitialRate)
+{
+    for (const double rate : {0.0, -48000.0, double(kNaN), double(kInfinity), 1.0, 9.0, 500.0, 999.0})
     {
         ZororevaVevuAudioProcessor processor;
         processor.prepareToPlay(rate, 0);
@@ -259,5 +361,18 @@ TEST(BadSampleRate, ARateThatIsNotAPositiveNumberRunsTheChainAtTheInitialRate)
         auto expected = makeBuffer(2, 2048, 44100.0);
         processInBlocks(reference, expected, 512);
         EXPECT_TRUE(bitIdentical(buffer, expected)) << "rate " << rate;
+    }
+}
+
+TEST(BadSampleRate, OneKilohertzAndAboveAreRatesOfTheirOwn)
+{
+    for (const double rate : {1000.0, 8000.0, 384000.0})
+    {
+        CompressorChain chain;
+        chain.prepare(rate, 64, ChainSettings{});
+        EXPECT_EQ(chain.currentSampleRate, rate);
+        auto buffer = makeBuffer(2, 4096, rate);
+        processInBlocks(chain, buffer, 64, ChainSettings{});
+        EXPECT_TRUE(allFinite(buffer)) << "rate " << rate;
     }
 }

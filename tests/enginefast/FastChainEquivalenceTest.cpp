@@ -1,7 +1,7 @@
 // The fast form of the chain against the reference form: the same input through two chains, one with
-// process() and one with processFast(), must give the same output within 1e-5 sample by sample, on
-// varied programme, rates, channel counts, settings and mid-stream changes; for each build of the fast
-// form that the processor can run.
+// process() and one with processFast(), must give the same output within 1e-5 sample by sample (relative
+// to samples above full scale), on varied programme, rates, channel counts, settings and mid-stream
+// changes; for each build of the fast form that the processor can run.
 #include "FactoryPresets.h"
 #include "ProgrammeMaterial.h"
 #include "SignalChain.h"
@@ -111,9 +111,16 @@ struct Difference
     std::string where;
 };
 
-bool sameOrBothNaN(float a, float b)
+// |a - b|, relative above full scale: absurd input can leave samples and peak holds far above it for a
+// few milliseconds, until the clipper's gain has fallen, and there 1e-5 is below one ulp. 0 when both
+// are the same or NaN, infinite when only one is NaN.
+float differenceOf(float a, float b)
 {
-    return a == b || (std::isnan(a) && std::isnan(b));
+    if (a == b || (std::isnan(a) && std::isnan(b)))
+        return 0.0f;
+    if (std::isnan(a) || std::isnan(b))
+        return std::numeric_limits<float>::infinity();
+    return std::abs(a - b) / std::max(1.0f, std::abs(a));
 }
 
 // Runs the material through both forms in blocks and returns the largest difference sample by sample
@@ -151,12 +158,8 @@ Difference compareForms(const Scenario& scenario, const juce::AudioBuffer<float>
         for (int ch = 0; ch < a.getNumChannels(); ++ch)
             for (int n = start; n < start + length; ++n)
             {
-                const float x = a.getSample(ch, n), y = b.getSample(ch, n);
+                const float d = differenceOf(a.getSample(ch, n), b.getSample(ch, n));
                 ++difference.samples;
-                if (sameOrBothNaN(x, y))
-                    continue;
-                const float d =
-                    std::isnan(x) || std::isnan(y) ? std::numeric_limits<float>::infinity() : std::abs(x - y);
                 if (!(d <= difference.largest))
                 {
                     difference.largest = d;
@@ -164,8 +167,8 @@ Difference compareForms(const Scenario& scenario, const juce::AudioBuffer<float>
                 }
             }
         difference.largest =
-            std::max({difference.largest, std::abs(reference.getInputPeakHold() - fast.getInputPeakHold()),
-                      std::abs(reference.getOutputPeakHold() - fast.getOutputPeakHold())});
+            std::max({difference.largest, differenceOf(reference.getInputPeakHold(), fast.getInputPeakHold()),
+                      differenceOf(reference.getOutputPeakHold(), fast.getOutputPeakHold())});
     }
     return difference;
 }
@@ -300,13 +303,15 @@ TEST_P(FastChainEquivalence, BeforePrepareAndAfterNonFiniteInput)
                     << "before prepare, sample " << n;
     }
 
-    // A NaN and an infinity in the second channel: the same samples come out NaN (or not) in both forms,
-    // and after the repair at the end of the block both carry on alike.
+    // NaN, infinities and absurdly large finite samples: both forms take them as silence or the bound.
     Scenario scenario{"non-finite input", Material::programme, 2, 48000.0, presetSettings(1)};
     auto input = makeMaterial(Material::programme, 2, 48000.0, 1.0);
     input.setSample(1, 5000, std::numeric_limits<float>::quiet_NaN());
     input.setSample(1, 20000, std::numeric_limits<float>::infinity());
     input.setSample(0, 30000, -std::numeric_limits<float>::infinity());
+    input.setSample(0, 35000, 3.0e38f);
+    input.setSample(1, 40000, -std::numeric_limits<float>::max());
+    input.setSample(0, 45000, 2.0e15f);
     const auto difference = compareForms(scenario, input, GetParam());
     EXPECT_LE(difference.largest, kTolerance) << difference.where;
 }
