@@ -10,6 +10,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -25,8 +26,11 @@ const char* const kUsage =
 
 int run(bool chainOnly, CompressorChain::FastPath path, int blockSize, double seconds)
 {
+    // Two seconds of programme, cycled through, so that a long run under a sampling profiler is spent
+    // processing rather than making the programme.
     const int numBlocks = (int)(seconds * kSampleRate) / blockSize;
-    const auto programme = ProgrammeMaterial::makeDrumsBassNoise(2, numBlocks * blockSize, kSampleRate);
+    const int programmeBlocks = std::min(numBlocks, (int)(2.0 * kSampleRate) / blockSize + 1);
+    const auto programme = ProgrammeMaterial::makeDrumsBassNoise(2, programmeBlocks * blockSize, kSampleRate);
     juce::AudioBuffer<float> block(2, blockSize);
     juce::MidiBuffer midi;
 
@@ -41,7 +45,7 @@ int run(bool chainOnly, CompressorChain::FastPath path, int blockSize, double se
     for (int b = 0; b < numBlocks; ++b)
     {
         for (int ch = 0; ch < 2; ++ch)
-            block.copyFrom(ch, 0, programme, ch, b * blockSize, blockSize);
+            block.copyFrom(ch, 0, programme, ch, (b % programmeBlocks) * blockSize, blockSize);
         if (chainOnly)
             chain.processFast(block.getArrayOfWritePointers(), 2, blockSize, settings);
         else
