@@ -22,7 +22,9 @@ juce_add_plugin(ZororevaVevu
     LV2URI "${ZORO_LV2_URI}"
     LV2_SHARED_LIBRARY_NAME ZororevaVevu)
 
-file(GLOB ZORO_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Source/*.cpp")
+# Every part of Source/ but dsp/, which is a library of its own (Source/dsp/CMakeLists.txt).
+file(GLOB_RECURSE ZORO_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Source/*.cpp")
+list(FILTER ZORO_SOURCES EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/Source/dsp/")
 target_sources(ZororevaVevu PRIVATE ${ZORO_SOURCES})
 zoro_warnings_for_sources(${ZORO_SOURCES})
 
@@ -42,20 +44,22 @@ target_compile_definitions(ZororevaVevu
         JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0
         ZORO_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
 
+# Includes are written from Source/ ("plugin/PluginProcessor.h"), in the product and everything built on it.
+target_include_directories(ZororevaVevu PUBLIC "${CMAKE_SOURCE_DIR}/Source")
+
 target_link_libraries(ZororevaVevu
     PRIVATE
         juce::juce_audio_utils
         PkgConfig::CODECS
     PUBLIC
+        zororeva-vevu-dsp
         juce::juce_recommended_config_flags)
 
 # Tests, tools and benchmarks link the shared code and compile against its headers and settings,
 # without compiling the JUCE modules a second time.
 function(zoro_link_shared_code target)
     target_link_libraries(${target} PRIVATE ZororevaVevu PkgConfig::CODECS)
-    target_include_directories(${target} PRIVATE
-        "${CMAKE_SOURCE_DIR}/Source"
-        $<TARGET_PROPERTY:ZororevaVevu,INCLUDE_DIRECTORIES>)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:ZororevaVevu,INCLUDE_DIRECTORIES>)
     target_compile_definitions(${target} PRIVATE
         $<TARGET_PROPERTY:ZororevaVevu,COMPILE_DEFINITIONS>)
 endfunction()

@@ -1,5 +1,5 @@
-# Build-time defaults of the update check's servers and the download page host (see Source/UpdateServers.h for the
-# run-time overrides).
+# Build-time defaults of the update check's servers and the download page host (see
+# Source/update/UpdateServers.h for the run-time overrides).
 set(ZORO_VENDOR_HOST "vazazoru.audio" CACHE STRING
     "Vendor web site host: the HTTPS update servers (with and without www.) and the download page")
 set(ZORO_UPDATE_DEV_HOST "localhost" CACHE STRING

@@ -1,14 +1,16 @@
 // The editor repaints its whole 890 x 310 window every 33 ms; each figure is one such frame painted
 // with the software renderer on the calling thread, after a first frame that loads the assets.
 
-#include "ComponentIds.h"
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
+#include "base/ComponentIds.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
+
+using namespace zoro;
 
 namespace
 {

@@ -1,8 +1,8 @@
 // Throughput of the engine: processBlock through the processor, and the chain alone, on stereo 48 kHz
 // programme in 512-sample blocks. Counters: ns_per_stereo_sample and realtime_factor (audio seconds
 // processed per second of one core).
-#include "PluginProcessor.h"
-#include "SignalChain.h"
+#include "dsp/CompressorChain.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -13,6 +13,8 @@
 #include <cmath>
 #include <memory>
 #include <vector>
+
+using namespace zoro;
 
 namespace
 {

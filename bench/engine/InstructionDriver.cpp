@@ -3,9 +3,9 @@
 // given build, in blocks of a given size. count-instructions.sh runs it and divides the instructions
 // counted inside processBlock (or processFast) by the number of stereo samples. Valgrind decodes no
 // AVX-512 and not every AVX2 instruction: count the SSE2 build.
-#include "PluginProcessor.h"
 #include "ProgrammeMaterial.h"
-#include "SignalChain.h"
+#include "dsp/CompressorChain.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -18,6 +18,9 @@
 
 namespace
 {
+using zoro::ChainSettings;
+using zoro::CompressorChain;
+
 constexpr double kSampleRate = 48000.0;
 
 const char* const kUsage =
@@ -30,7 +33,7 @@ int run(bool chainOnly, CompressorChain::FastPath path, int blockSize, double se
     // processing rather than making the programme.
     const int numBlocks = (int)(seconds * kSampleRate) / blockSize;
     const int programmeBlocks = std::min(numBlocks, (int)(2.0 * kSampleRate) / blockSize + 1);
-    const auto programme = ProgrammeMaterial::makeDrumsBassNoise(2, programmeBlocks * blockSize, kSampleRate);
+    const auto programme = ProgrammeMaterial::makeDrumsBassNoise<juce::AudioBuffer<float>>(2, programmeBlocks * blockSize, kSampleRate);
     juce::AudioBuffer<float> block(2, blockSize);
     juce::MidiBuffer midi;
 

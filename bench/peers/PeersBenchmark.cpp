@@ -235,7 +235,7 @@ int run(const juce::StringArray& args)
     }
 
     const auto programme =
-        ProgrammeMaterial::makeDrumsBassNoise(2, (int)(programmeSeconds * kSampleRate), kSampleRate);
+        ProgrammeMaterial::makeDrumsBassNoise<juce::AudioBuffer<float>>(2, (int)(programmeSeconds * kSampleRate), kSampleRate);
     for (int blockSize : blockSizes)
         runTable(host, sources, programme, blockSize, rounds);
     return 0;

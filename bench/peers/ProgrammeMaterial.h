@@ -1,14 +1,13 @@
 #pragma once
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <cmath>
 #include <cstdint>
 
 // Deterministic programme material for benchmarks and comparisons: a 120 BPM pattern of kick, snare and
 // hi-hat, a bass line and a little background noise, the same for a given seed at any sample rate.
 // Peaks reach about -1 dBFS on the kicks; channel 1 differs from channel 0 (snare left, hats right,
-// independent noise), and a mono buffer gets their average.
+// independent noise), and a mono buffer gets their average. Written over the buffer type
+// (juce::AudioBuffer<float> or the DSP tests' own), so that it needs no JUCE.
 namespace ProgrammeMaterial
 {
 // xorshift32: the same sequence on every platform and library version.
@@ -30,14 +29,14 @@ private:
     std::uint32_t state;
 };
 
-inline juce::AudioBuffer<float> makeDrumsBassNoise(int numChannels, int numSamples, double sampleRate,
-                                                   std::uint32_t seed = 1)
+template<typename Buffer>
+Buffer makeDrumsBassNoise(int numChannels, int numSamples, double sampleRate, std::uint32_t seed = 1)
 {
     constexpr double twoPi = 6.283185307179586;
     constexpr double beatSeconds = 0.5;
     constexpr double bassNotesHz[] = {41.2, 41.2, 55.0, 49.0, 41.2, 61.7, 55.0, 36.7};
 
-    juce::AudioBuffer<float> audio(numChannels, numSamples);
+    Buffer audio(numChannels, numSamples);
     NoiseSource noise(seed);
     double kickPhase = 0.0, bassPhase = 0.0, hatPrevious[2] = {0.0, 0.0};
 

@@ -1,6 +1,6 @@
 // Costs on the message thread (saving and restoring state, refusing a hostile block: time per call)
 // and on the audio thread (the MIDI scan: controller messages per second).
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -8,6 +8,8 @@
 #include <benchmark/benchmark.h>
 
 #include <string>
+
+using namespace zoro;
 
 namespace
 {

@@ -1,6 +1,8 @@
-#include "AssetLoading.h"
 #include "AssetTestSupport.h"
-#include "Assets.h"
+#include "assets/AssetLoading.h"
+#include "assets/Assets.h"
+
+using namespace zoro;
 
 namespace
 {
@@ -110,7 +112,7 @@ TEST(AssetSearchBases, ResourcesSourceRootWorkingDirectoryThenExecutableFolder)
 
     ASSERT_EQ(bases.size(), 4);
     EXPECT_EQ(bases[0], executableFolder.getSiblingFile("Resources"));
-    EXPECT_TRUE(bases[1].getChildFile("Source/Assets.h").existsAsFile()) << bases[1].getFullPathName();
+    EXPECT_TRUE(bases[1].getChildFile("Source/assets/Assets.h").existsAsFile()) << bases[1].getFullPathName();
     EXPECT_EQ(bases[2], juce::File::getCurrentWorkingDirectory());
     EXPECT_EQ(bases[3], executableFolder);
 }

@@ -1,6 +1,8 @@
-#include "AssetLoading.h"
 #include "AssetTestSupport.h"
-#include "Assets.h"
+#include "assets/AssetLoading.h"
+#include "assets/Assets.h"
+
+using namespace zoro;
 
 namespace
 {

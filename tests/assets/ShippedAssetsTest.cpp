@@ -1,9 +1,11 @@
 // The one test that reads the real asset folder: the source tree's Assets/ (with the fonts the
 // build copies into Assets/fonts), found through the source root like a development build.
 #include "AssetTestSupport.h"
-#include "Assets.h"
+#include "assets/Assets.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+using namespace zoro;
 
 namespace
 {

@@ -1,7 +1,9 @@
-#include "AssetLoading.h"
 #include "AssetTestSupport.h"
+#include "assets/AssetLoading.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
+
+using namespace zoro;
 
 namespace
 {

@@ -1,6 +1,8 @@
-#include "ComponentIds.h"
 #include "EditorTestSupport.h"
-#include "FactoryPresets.h"
+#include "base/ComponentIds.h"
+#include "plugin/FactoryPresets.h"
+
+using namespace zoro;
 
 namespace
 {

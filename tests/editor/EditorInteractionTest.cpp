@@ -1,11 +1,13 @@
 #include "../support/TemporaryFolder.h"
-#include "ComponentIds.h"
 #include "EditorTestSupport.h"
-#include "FactoryPresets.h"
-#include "UpdateCheck.h"
+#include "base/ComponentIds.h"
+#include "plugin/FactoryPresets.h"
+#include "update/UpdateCheck.h"
 
 #include <cstdlib>
 #include <thread>
+
+using namespace zoro;
 
 namespace
 {

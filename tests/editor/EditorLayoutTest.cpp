@@ -1,6 +1,8 @@
-#include "EditorLayout.h"
+#include "editor/EditorLayout.h"
 
 #include <gtest/gtest.h>
+
+using namespace zoro;
 
 namespace
 {

@@ -1,7 +1,9 @@
-#include "Assets.h"
-#include "ComponentIds.h"
 #include "EditorTestSupport.h"
-#include "UpdateCheck.h"
+#include "assets/Assets.h"
+#include "base/ComponentIds.h"
+#include "update/UpdateCheck.h"
+
+using namespace zoro;
 
 namespace
 {

@@ -1,5 +1,7 @@
-#include "ComponentIds.h"
 #include "EditorTestSupport.h"
+#include "base/ComponentIds.h"
+
+using namespace zoro;
 
 namespace
 {

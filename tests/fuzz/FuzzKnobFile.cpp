@@ -2,7 +2,9 @@
 // image or a valid one.
 #include "FuzzTarget.h"
 
-#include "Assets.h"
+#include "assets/Assets.h"
+
+using namespace zoro;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -2,7 +2,7 @@
 // leaves every parameter finite and in range, and a block saved after it restores to the same block.
 #include "FuzzTarget.h"
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cmath>
 

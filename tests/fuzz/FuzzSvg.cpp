@@ -3,9 +3,11 @@
 // "stroke" attributes.
 #include "FuzzTarget.h"
 
-#include "AssetLoading.h"
-#include "Utf8Check.h"
-#include "XmlNestingCheck.h"
+#include "assets/AssetLoading.h"
+#include "base/Utf8Check.h"
+#include "base/XmlNestingCheck.h"
+
+using namespace zoro;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

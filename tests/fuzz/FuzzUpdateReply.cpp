@@ -2,7 +2,9 @@
 // and a result that offers an update always carries a version text.
 #include "FuzzTarget.h"
 
-#include "UpdateCheck.h"
+#include "update/UpdateCheck.h"
+
+using namespace zoro;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace zoro;
+
 namespace
 {
 // What the host hears of one parameter: values and change gestures, from whichever thread reports them.

@@ -1,6 +1,8 @@
 #include "Checks.h"
 
-#include <FactoryPresets.h>
+#include "plugin/FactoryPresets.h"
+
+using namespace zoro;
 
 namespace
 {

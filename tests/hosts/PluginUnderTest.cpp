@@ -3,6 +3,8 @@
 #include <cmath>
 #include <dlfcn.h>
 
+using namespace zoro;
+
 PluginUnderTest::PluginUnderTest(PluginHostHarness::Host& hostIn, PluginHostHarness::FoundPlugin pluginIn)
     : host(hostIn), plugin(std::move(pluginIn))
 {

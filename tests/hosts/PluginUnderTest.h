@@ -4,7 +4,7 @@
 #include "RealtimeGuard.h"
 #include "ValidationReport.h"
 
-#include <Parameters.h>
+#include "plugin/Parameters.h"
 
 #include <mutex>
 
@@ -42,10 +42,11 @@ private:
 };
 
 // The parameter of the product's table in this instance, or null.
-juce::AudioProcessorParameter* findOwnParameter(juce::AudioProcessor& instance, const ParameterSpec& spec);
+juce::AudioProcessorParameter* findOwnParameter(juce::AudioProcessor& instance,
+                                                const zoro::ParameterSpec& spec);
 
 // Sets a parameter of the table to a value in its own units through its normalised value, as a host does.
-bool setOwnParameter(juce::AudioProcessor& instance, const ParameterSpec& spec, float value);
+bool setOwnParameter(juce::AudioProcessor& instance, const zoro::ParameterSpec& spec, float value);
 
 // Deterministic test programme: drum-like bursts, a swept tone, noise, a full-scale square passage,
 // quiet stretches with tiny values and silence, at the given rate.

@@ -1,7 +1,9 @@
 #include "Checks.h"
 #include "HostState.h"
 
-#include <FactoryPresets.h>
+#include "plugin/FactoryPresets.h"
+
+using namespace zoro;
 
 #include <limits>
 

@@ -1,11 +1,13 @@
 #include "Rendering.h"
 #include "PluginUnderTest.h"
 
-#include <FactoryPresets.h>
+#include "plugin/FactoryPresets.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <iostream>
+
+using namespace zoro;
 
 namespace
 {

@@ -3,7 +3,7 @@
 // calls are replaced for the whole executable (Interposition.cpp); a thread-local section around each
 // processBlock call counts what it calls.
 #include "Interposition.h"
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -16,6 +16,8 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+
+using namespace zoro;
 
 namespace
 {

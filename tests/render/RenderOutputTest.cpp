@@ -1,11 +1,13 @@
 // What the render tool writes: format and layout, parameters reaching the processor, presets, block
 // sizes, and what it prints.
-#include "Parameters.h"
 #include "RenderHarness.h"
+#include "plugin/Parameters.h"
 
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+using namespace zoro;
 
 namespace
 {

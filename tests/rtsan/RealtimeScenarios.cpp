@@ -1,6 +1,6 @@
 #include "RealtimeScenarios.h"
 
-#include "PluginProcessor.h"
+#include "plugin/PluginProcessor.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,9 +1,11 @@
 // The download page opens through the system's browser launcher, with the vendor host in effect.
 #include "ScopedEnvironmentVariable.h"
 #include "StandInBrowserLauncher.h"
-#include "UpdateServers.h"
+#include "update/UpdateServers.h"
 
 #include <gtest/gtest.h>
+
+using namespace zoro;
 
 namespace
 {

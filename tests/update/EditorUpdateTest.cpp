@@ -1,17 +1,19 @@
 // The editor's own update check, against a loopback server: the banner appears for an update and opens the
 // download page, and closing the editor during a check leaves nothing behind.
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
 #include "ScopedEnvironmentVariable.h"
 #include "StandInBrowserLauncher.h"
-#include "UpdateServers.h"
 #include "UpdateTestSupport.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "update/UpdateServers.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <gtest/gtest.h>
 
 #include <memory>
+
+using namespace zoro;
 
 namespace
 {

@@ -1,11 +1,13 @@
 // Building the request, reading replies and choosing the servers: pure functions, no network.
-#include "UpdateCheck.h"
+#include "update/UpdateCheck.h"
 #include "ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
 #include <ostream>
 #include <string>
+
+using namespace zoro;
 
 namespace
 {

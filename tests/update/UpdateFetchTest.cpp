@@ -1,13 +1,15 @@
 // The background check against real HTTP servers on 127.0.0.1, each serving one scripted behaviour.
 #include "ScopedEnvironmentVariable.h"
-#include "UpdateCheck.h"
 #include "UpdateTestSupport.h"
+#include "update/UpdateCheck.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <memory>
 #include <ostream>
+
+using namespace zoro;
 
 namespace
 {

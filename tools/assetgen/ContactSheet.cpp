@@ -1,7 +1,9 @@
 #include "ContactSheet.h"
 
-#include "Assets.h"
-#include "PluginProcessor.h"
+#include "assets/Assets.h"
+#include "plugin/PluginProcessor.h"
+
+using namespace zoro;
 
 namespace
 {

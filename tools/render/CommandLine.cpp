@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+using namespace zoro;
+
 namespace
 {
 constexpr const char* kUsage =

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "Parameters.h"
+#include "plugin/Parameters.h"
 
 #include <juce_core/juce_core.h>
 
@@ -46,6 +46,6 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& arguments, const juc
 
 // Parses VALUE of "--set ID=VALUE" for the given parameter: a number in its units (an optional "dB" or
 // "%" suffix is allowed), or 0/1/off/on/false/true for a switch. Returns an error line, or empty.
-juce::String parseParameterValue(const ParameterSpec& spec, const juce::String& text, float& value);
+juce::String parseParameterValue(const zoro::ParameterSpec& spec, const juce::String& text, float& value);
 
 juce::String helpText();

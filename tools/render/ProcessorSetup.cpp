@@ -1,5 +1,7 @@
 #include "ProcessorSetup.h"
 
+using namespace zoro;
+
 namespace
 {
 juce::RangedAudioParameter* findParameter(juce::AudioProcessor& processor, const juce::String& id)

@@ -3,15 +3,17 @@
 // writes PREFIXfront-panel.png, PREFIXsettings-panel.png and PREFIXupdate-banner.png. Run it once
 // where the assets are found and once where none is (PREFIX "no-assets-") to see both pictures.
 
-#include "ComponentIds.h"
-#include "PluginEditor.h"
-#include "PluginProcessor.h"
-#include "UpdateCheck.h"
+#include "base/ComponentIds.h"
+#include "editor/PluginEditor.h"
+#include "plugin/PluginProcessor.h"
+#include "update/UpdateCheck.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdio>
 #include <memory>
+
+using namespace zoro;
 
 namespace
 {

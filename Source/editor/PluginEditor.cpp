@@ -1,0 +1,373 @@
+#include "editor/PluginEditor.h"
+
+#include "base/ComponentIds.h"
+#include "base/Palette.h"
+#include "editor/EditorLayout.h"
+#include "plugin/FactoryPresets.h"
+#include "plugin/PluginProcessor.h"
+#include "update/UpdateCheck.h"
+
+using namespace zoro;
+
+// The component IDs live below the parameter table that sets the number of knobs.
+static_assert(ComponentIds::kKnobs.size() == (std::size_t)kNumKnobs &&
+              ComponentIds::kMidiLearnButtons.size() == (std::size_t)kNumKnobs);
+
+namespace
+{
+// Tooltips and knob value bubbles share the label tone on a dark translucent plate, no outline.
+const juce::Colour kTooltipText{0xFFD8C39Au};
+const juce::Colour kBubbleBackground{0xFA2F3338u};
+
+const juce::Colour kLearnTextOff{0xE69AA2ADu};
+const juce::Colour kLearnTextOn{0xFA9AA2ADu};
+
+// The preset box's item 1 stands for edited settings; factory preset n is item n + 2.
+constexpr int kCustomPresetItemId = 1;
+constexpr int kFirstFactoryItemId = 2;
+
+constexpr int kRefreshIntervalMs = 33;
+constexpr int kTooltipDelayMs = 450;
+constexpr int kValueBubbleHoverTimeoutMs = 2000;
+constexpr int kKnobDragSensitivityPixels = 140;
+
+// Knob index order: input, compress, punch, crush, output, mix.
+constexpr std::array<const char*, kNumKnobs> kCaptions{
+    {"INPUT", "COMPRESS", "PUNCH", "CRUSH", "OUTPUT", "MIX"}};
+
+constexpr std::array<const char*, kNumKnobs> kKnobTooltips{{
+    "Adjust input drive into the compressor stage",
+    "Controls overall compression amount (threshold + ratio)",
+    "Shape transients: lower is smoother, higher is snappier",
+    "Add harmonic saturation and grit",
+    "Set final output/makeup gain",
+    "Blend dry and compressed signals (parallel compression)",
+}};
+
+int presetItemIdFor(int factoryPresetIndex)
+{
+    return factoryPresetIndex < 0 ? kCustomPresetItemId : factoryPresetIndex + kFirstFactoryItemId;
+}
+} // namespace
+
+ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuAudioProcessor& processor)
+    : juce::AudioProcessorEditor(processor), audioProcessor(processor), levelMeter(processor)
+{
+    for (auto& button : midiLearnButtons)
+        button.setButtonText("LEARN");
+
+    setLookAndFeel(&editorLookAndFeel);
+    editorLookAndFeel.setColour(juce::TooltipWindow::textColourId, kTooltipText);
+    editorLookAndFeel.setColour(juce::BubbleComponent::backgroundColourId, kBubbleBackground);
+    editorLookAndFeel.setColour(juce::BubbleComponent::outlineColourId, juce::Colours::transparentBlack);
+
+    tooltipWindow = std::make_unique<juce::TooltipWindow>(this, kTooltipDelayMs);
+    tooltipWindow->setLookAndFeel(&editorLookAndFeel);
+
+    const auto captionList = captions();
+    const auto knobList = knobs();
+
+    for (size_t i = 0; i < knobList.size(); ++i)
+        setUpKnob(*knobList[i], *captionList[i], kCaptions[i]);
+
+    for (size_t i = 0; i < knobList.size(); ++i)
+        knobList[i]->setComponentID(ComponentIds::kKnobs[i]);
+
+    for (size_t i = 0; i < knobList.size(); ++i)
+    {
+        knobList[i]->setTooltip(kKnobTooltips[i]);
+        captionList[i]->setTooltip(kKnobTooltips[i]);
+    }
+
+    setUpPresetBox();
+    addAndMakeVisible(presetBox);
+
+    bypassLedButton.setComponentID(ComponentIds::kBypassLedButton);
+    bypassLedButton.setClickingTogglesState(true);
+    bypassLedButton.setTooltip("Toggle bypass on/off");
+    bypassLedButton.setButtonText({});
+    addAndMakeVisible(bypassLedButton);
+
+    powerKnobButton.setComponentID(ComponentIds::kPowerKnobButton);
+    powerKnobButton.setClickingTogglesState(true);
+    powerKnobButton.setTooltip("Power on/off (bypass)");
+    powerKnobButton.setButtonText({});
+    powerKnobButton.onClick = [this] { powerClicked(); };
+    addAndMakeVisible(powerKnobButton);
+
+    syncPresetBox();
+
+    // Bound only now that every control is configured, so each takes its parameter's range, value text
+    // and double-click default.
+    auto& state = audioProcessor.apvts;
+    inputAttachment = std::make_unique<SliderAttachment>(state, kParameters[inputGainIndex].id, inputKnob);
+    compressAttachment =
+        std::make_unique<SliderAttachment>(state, kParameters[compressIndex].id, compressKnob);
+    punchAttachment = std::make_unique<SliderAttachment>(state, kParameters[punchIndex].id, punchKnob);
+    crushAttachment = std::make_unique<SliderAttachment>(state, kParameters[crushIndex].id, crushKnob);
+    outputAttachment = std::make_unique<SliderAttachment>(state, kParameters[outputGainIndex].id, outputKnob);
+    mixAttachment = std::make_unique<SliderAttachment>(state, kParameters[mixIndex].id, mixKnob);
+    bypassAttachment =
+        std::make_unique<ButtonAttachment>(state, kParameters[bypassIndex].id, bypassLedButton);
+
+    // A child so that its timer and drawing stay available; every layout pass hides it.
+    addAndMakeVisible(levelMeter);
+
+    settingsButton.setComponentID(ComponentIds::kSettingsButton);
+    settingsButton.setTooltip("Open settings panel");
+    settingsButton.addListener(this);
+    addAndMakeVisible(settingsButton);
+
+    for (int i = 0; i < kNumKnobs; ++i)
+        setUpLearnRow(i, kCaptions[static_cast<size_t>(i)]);
+
+    for (size_t i = 0; i < midiLearnButtons.size(); ++i)
+        midiLearnButtons[i].setComponentID(ComponentIds::kMidiLearnButtons[i]);
+
+    refreshMidiLearnButtons();
+    setSize(EditorLayout::kEditorWidth, EditorLayout::kEditorHeight);
+    beginUpdateCheck();
+    startTimer(kRefreshIntervalMs);
+}
+
+ZororevaVevuAudioProcessorEditor::~ZororevaVevuAudioProcessorEditor()
+{
+    stopTimer();
+    // The tooltip window holds its own pointer to the look and feel, so it goes before it.
+    tooltipWindow.reset();
+    settingsButton.removeListener(this);
+
+    for (auto& button : midiLearnButtons)
+        button.removeListener(this);
+
+    setLookAndFeel(nullptr);
+}
+
+std::array<juce::Slider*, kNumKnobs> ZororevaVevuAudioProcessorEditor::knobs()
+{
+    return {&inputKnob, &compressKnob, &punchKnob, &crushKnob, &outputKnob, &mixKnob};
+}
+
+std::array<juce::Label*, kNumKnobs> ZororevaVevuAudioProcessorEditor::captions()
+{
+    return {&inputLabel, &compressLabel, &punchLabel, &crushLabel, &outputLabel, &mixLabel};
+}
+
+void ZororevaVevuAudioProcessorEditor::setUpKnob(juce::Slider& knob, juce::Label& caption,
+                                                 const juce::String& captionText)
+{
+    // A 324-degree sweep with its gap at the bottom.
+    constexpr auto pi = juce::MathConstants<float>::pi;
+    knob.setSliderStyle(juce::Slider::RotaryHorizontalVerticalDrag);
+    knob.setRotaryParameters(pi * 1.1f, pi * 2.9f, true);
+    knob.setVelocityBasedMode(false);
+    knob.setMouseDragSensitivity(kKnobDragSensitivityPixels);
+    knob.setSliderSnapsToMousePosition(false);
+    knob.setChangeNotificationOnlyOnRelease(false);
+    knob.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    knob.setPopupDisplayEnabled(true, true, this, kValueBubbleHoverTimeoutMs);
+
+    knob.setColour(juce::Slider::trackColourId, kAccentOrange.withAlpha(static_cast<juce::uint8>(0xA6)));
+    knob.setColour(juce::Slider::thumbColourId, kAccentOrange.brighter(0.2f));
+    knob.setColour(juce::Slider::backgroundColourId, juce::Colour(0xFF2A2E35u));
+    knob.setColour(juce::Slider::textBoxTextColourId, kTextSubtle.brighter(0.2f));
+    knob.setColour(juce::Slider::textBoxOutlineColourId, juce::Colours::transparentBlack);
+    knob.setColour(juce::Slider::textBoxBackgroundColourId, juce::Colours::transparentBlack);
+    knob.setColour(juce::TooltipWindow::textColourId, kTooltipText);
+    knob.setColour(juce::BubbleComponent::backgroundColourId, kBubbleBackground);
+    knob.setColour(juce::BubbleComponent::outlineColourId, juce::Colours::transparentBlack);
+    addAndMakeVisible(knob);
+
+    caption.setText(captionText, juce::dontSendNotification);
+    caption.setJustificationType(juce::Justification::centred);
+    caption.setColour(juce::Label::textColourId, kKnobLabelDark);
+    addAndMakeVisible(caption);
+}
+
+void ZororevaVevuAudioProcessorEditor::setUpPresetBox()
+{
+    presetBox.setTooltip("Load a factory starting point by source type");
+    presetBox.setComponentID(ComponentIds::kPresetBox);
+    presetBox.setJustificationType(juce::Justification::centredLeft);
+    presetBox.setColour(juce::ComboBox::backgroundColourId, juce::Colour(0xFF1F242Au));
+    presetBox.setColour(juce::ComboBox::outlineColourId,
+                        kPanelOutline.withAlpha(static_cast<juce::uint8>(0x8C)));
+    presetBox.setColour(juce::ComboBox::textColourId, kLabelTone);
+    presetBox.setColour(juce::ComboBox::arrowColourId, kLabelTone.withAlpha(static_cast<juce::uint8>(0xE6)));
+
+    presetBox.addItem("CUSTOM PRESET", kCustomPresetItemId);
+    for (size_t n = 0; n < kFactoryPresets.size(); ++n)
+        presetBox.addItem(kFactoryPresets[n].name, static_cast<int>(n) + kFirstFactoryItemId);
+
+    presetBox.onChange = [this] { presetSelected(); };
+}
+
+void ZororevaVevuAudioProcessorEditor::setUpLearnRow(int knobIndex, const juce::String& captionText)
+{
+    auto& button = midiLearnButtons[static_cast<size_t>(knobIndex)];
+    button.setTooltip("Click to learn MIDI CC for " + captionText);
+    button.addListener(this);
+    button.setColour(juce::TextButton::textColourOffId, kLearnTextOff);
+    button.setColour(juce::TextButton::textColourOnId, kLearnTextOn);
+    button.setClickingTogglesState(false);
+    addChildComponent(button);
+
+    auto& label = midiLearnLabels[static_cast<size_t>(knobIndex)];
+    label.setText(captionText, juce::dontSendNotification);
+    label.setJustificationType(juce::Justification::centredLeft);
+    label.setColour(juce::Label::textColourId, kLearnTextOff);
+    addChildComponent(label);
+}
+
+void ZororevaVevuAudioProcessorEditor::resized()
+{
+    const auto width = getWidth();
+    const auto height = getHeight();
+    const auto front = EditorLayout::frontPanelLayout(width, height);
+
+    settingsButton.setBounds(EditorLayout::settingsButtonBounds(width));
+    presetBox.setBounds(front.presetBox);
+    bypassLedButton.setBounds(front.bypassLed);
+    powerKnobButton.setBounds(front.powerKnob);
+
+    const auto captionList = captions();
+    const auto knobList = knobs();
+
+    for (size_t i = 0; i < knobList.size(); ++i)
+    {
+        knobList[i]->setBounds(front.knobs[i]);
+        captionList[i]->setBounds(front.captions[i]);
+    }
+
+    const auto frontVisible = !settingsPanelOpen;
+
+    for (size_t i = 0; i < knobList.size(); ++i)
+    {
+        knobList[i]->setVisible(frontVisible);
+        captionList[i]->setVisible(frontVisible);
+    }
+
+    presetBox.setVisible(frontVisible);
+    bypassLedButton.setVisible(frontVisible);
+    powerKnobButton.setVisible(frontVisible);
+
+    for (size_t i = 0; i < midiLearnButtons.size(); ++i)
+    {
+        midiLearnButtons[i].setVisible(settingsPanelOpen);
+        midiLearnLabels[i].setVisible(settingsPanelOpen);
+    }
+
+    levelMeter.setVisible(false);
+
+    // Closed, the rows keep their last bounds.
+    if (settingsPanelOpen)
+    {
+        const auto rows = EditorLayout::learnRowsLayout(height);
+
+        for (size_t i = 0; i < midiLearnButtons.size(); ++i)
+        {
+            midiLearnLabels[i].setBounds(rows.labels[i]);
+            midiLearnButtons[i].setBounds(rows.buttons[i]);
+        }
+    }
+}
+
+void ZororevaVevuAudioProcessorEditor::timerCallback()
+{
+    refreshMidiLearnButtons();
+    syncPresetBox();
+
+    // The LED follows "bypass" through its attachment; the power knob follows the LED.
+    if (powerKnobButton.getToggleState() != bypassLedButton.getToggleState())
+        powerKnobButton.setToggleState(bypassLedButton.getToggleState(), juce::dontSendNotification);
+
+    repaint();
+}
+
+void ZororevaVevuAudioProcessorEditor::refreshMidiLearnButtons()
+{
+    const auto armedKnob = audioProcessor.midiLearnTarget.load();
+
+    for (size_t i = 0; i < midiLearnButtons.size(); ++i)
+    {
+        const auto controller = audioProcessor.midiCcAssignments[i].load();
+        const auto text = armedKnob == static_cast<int>(i) ? juce::String("...")
+                          : controller < 0                 ? juce::String("LEARN")
+                                                           : "CC" + juce::String(controller);
+
+        if (midiLearnButtons[i].getButtonText() != text)
+            midiLearnButtons[i].setButtonText(text);
+    }
+}
+
+void ZororevaVevuAudioProcessorEditor::buttonClicked(juce::Button* button)
+{
+    if (button == &settingsButton)
+    {
+        settingsPanelOpen = !settingsPanelOpen;
+        resized();
+        repaint();
+        return;
+    }
+
+    for (size_t i = 0; i < midiLearnButtons.size(); ++i)
+    {
+        if (button != &midiLearnButtons[i])
+            continue;
+
+        // A second click on the armed knob cancels; a click on another knob moves the arming there.
+        const auto knobIndex = static_cast<int>(i);
+        const auto armedKnob = audioProcessor.midiLearnTarget.load();
+        audioProcessor.midiLearnTarget.store(armedKnob == knobIndex ? -1 : knobIndex);
+        refreshMidiLearnButtons();
+        return;
+    }
+}
+
+void ZororevaVevuAudioProcessorEditor::syncPresetBox()
+{
+    const auto wanted = presetItemIdFor(audioProcessor.factoryPresetIndex.load());
+
+    if (presetBox.getSelectedId() != wanted)
+        presetBox.setSelectedId(wanted, juce::dontSendNotification);
+}
+
+void ZororevaVevuAudioProcessorEditor::presetSelected()
+{
+    const auto itemId = presetBox.getSelectedId();
+
+    if (itemId == kCustomPresetItemId)
+        audioProcessor.factoryPresetIndex.store(-1);
+    else if (itemId >= kFirstFactoryItemId)
+        audioProcessor.loadFactoryPreset(itemId - kFirstFactoryItemId);
+}
+
+void ZororevaVevuAudioProcessorEditor::powerClicked()
+{
+    // A synchronous click reaches the LED's attachment, which writes "bypass" as one gesture.
+    bypassLedButton.setToggleState(powerKnobButton.getToggleState(), juce::sendNotificationSync);
+}
+
+void ZororevaVevuAudioProcessorEditor::mouseDown(const juce::MouseEvent& event)
+{
+    if (updateAvailable && EditorLayout::updateBannerBounds(getWidth()).contains(event.getPosition()))
+        getDownloadPageUrl().launchInDefaultBrowser();
+}
+
+void ZororevaVevuAudioProcessorEditor::beginUpdateCheck()
+{
+    juce::Component::SafePointer<ZororevaVevuAudioProcessorEditor> editor(this);
+    updateCheckJob = startUpdateCheck(
+        [editor](const UpdateCheckResult& result)
+        {
+            if (auto* liveEditor = editor.getComponent())
+                liveEditor->applyUpdateCheckResult(result);
+        });
+}
+
+void ZororevaVevuAudioProcessorEditor::applyUpdateCheckResult(const UpdateCheckResult& result)
+{
+    updateAvailable = result.available;
+    latestVersion = result.version;
+    repaint();
+}

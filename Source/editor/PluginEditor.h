@@ -1,0 +1,114 @@
+#pragma once
+
+#include "editor/IOLevelMeterComponent.h"
+#include "editor/lookandfeel/LookAndFeel.h"
+#include "plugin/Parameters.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+
+class ZororevaVevuAudioProcessor;
+
+namespace zoro
+{
+class UpdateCheckJob;
+struct UpdateCheckResult;
+} // namespace zoro
+
+// The plug-in window: a fixed 890 x 310 hardware-style front panel with six
+// knobs, the preset box, the bypass LED and the power knob, and a settings
+// panel for learning MIDI controllers. The settings button switches between the
+// two.
+class ZororevaVevuAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                         public juce::Timer,
+                                         public juce::Button::Listener
+{
+public:
+    explicit ZororevaVevuAudioProcessorEditor(ZororevaVevuAudioProcessor& processor);
+    ~ZororevaVevuAudioProcessorEditor() override;
+
+    void mouseDown(const juce::MouseEvent& event) override;
+    void paint(juce::Graphics& g) override;
+    void paintOverChildren(juce::Graphics& g) override;
+    void resized() override;
+
+    // Every 33 ms: learn-button texts, preset box and power knob brought into
+    // line, full repaint.
+    void timerCallback() override;
+    void buttonClicked(juce::Button* button) override;
+
+    // Shows each learn button as "..." while armed, else its controller ("CC74")
+    // or "LEARN".
+    void refreshMidiLearnButtons();
+
+    // Takes what the update check found; a positive answer shows the banner until
+    // the window closes.
+    void applyUpdateCheckResult(const zoro::UpdateCheckResult& result);
+
+private:
+    void beginUpdateCheck();
+
+    void setUpKnob(juce::Slider& knob, juce::Label& caption, const juce::String& captionText);
+    void setUpPresetBox();
+    void setUpLearnRow(int knobIndex, const juce::String& captionText);
+    void syncPresetBox();
+    void presetSelected();
+    void powerClicked();
+
+    void drawWoodCheek(juce::Graphics& g, juce::Rectangle<int> area, bool isLeft);
+    void paintFrontPanel(juce::Graphics& g);
+    void paintSettingsBackground(juce::Graphics& g);
+    void paintUpdateBanner(juce::Graphics& g);
+    void paintPanelLayers(juce::Graphics& g);
+    // The layers at a whole-number pixel scale, drawn again only when something they show changed.
+    const juce::Image& cachedPanelLayers(int pixelScale);
+
+    // Knob index order.
+    std::array<juce::Slider*, zoro::kNumKnobs> knobs();
+    std::array<juce::Label*, zoro::kNumKnobs> captions();
+
+    ZororevaVevuAudioProcessor& audioProcessor;
+    ZororevaVevuLookAndFeel editorLookAndFeel;
+
+    juce::Slider inputKnob, compressKnob, punchKnob, crushKnob, outputKnob, mixKnob;
+    juce::ComboBox presetBox;
+    juce::ToggleButton bypassLedButton;
+    juce::ToggleButton powerKnobButton;
+    juce::Label inputLabel, compressLabel, punchLabel, crushLabel, outputLabel, mixLabel;
+
+    using SliderAttachment = juce::AudioProcessorValueTreeState::SliderAttachment;
+    using ButtonAttachment = juce::AudioProcessorValueTreeState::ButtonAttachment;
+    std::unique_ptr<SliderAttachment> inputAttachment, compressAttachment, punchAttachment, crushAttachment,
+        outputAttachment, mixAttachment;
+    std::unique_ptr<ButtonAttachment> bypassAttachment;
+
+    IOLevelMeterComponent levelMeter;
+    juce::TextButton settingsButton;
+    bool settingsPanelOpen = false;
+    std::array<juce::TextButton, zoro::kNumKnobs> midiLearnButtons;
+    std::array<juce::Label, zoro::kNumKnobs> midiLearnLabels;
+    std::unique_ptr<juce::TooltipWindow> tooltipWindow;
+
+    bool updateAvailable = false;
+    juce::String latestVersion;
+
+    // The editor's own layers under the banner change only with the size, the mode and the knob
+    // positions, so the 33 ms repaint copies this picture of them instead of drawing them again.
+    struct PanelLayerCache
+    {
+        juce::Image image;
+        int pixelScale = 1;
+        juce::Rectangle<int> size;
+        bool settingsPanelOpen = false;
+        juce::Rectangle<int> mixKnobBounds;
+        juce::Rectangle<int> inputKnobBounds;
+    };
+    PanelLayerCache panelLayerCache;
+
+    // Last, so that it goes first: a pending check is abandoned without waiting.
+    std::unique_ptr<zoro::UpdateCheckJob> updateCheckJob;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(ZororevaVevuAudioProcessorEditor)
+};
