@@ -24,8 +24,9 @@ using zoro::CompressorChain;
 constexpr double kSampleRate = 48000.0;
 
 const char* const kUsage =
-    "usage: zororeva-vevu-instruction-driver processor|sse2|avx2 BLOCK_SIZE SECONDS\n"
-    "  processor: processBlock with the build the processor chooses; sse2, avx2: that build of the chain\n";
+    "usage: zororeva-vevu-instruction-driver processor|sse2|avx2|avx512 BLOCK_SIZE SECONDS\n"
+    "  processor: processBlock with the build the processor chooses; sse2, avx2, avx512: that build of the\n"
+    "  chain\n";
 
 int run(bool chainOnly, CompressorChain::FastPath path, int blockSize, double seconds)
 {
@@ -33,7 +34,8 @@ int run(bool chainOnly, CompressorChain::FastPath path, int blockSize, double se
     // processing rather than making the programme.
     const int numBlocks = (int)(seconds * kSampleRate) / blockSize;
     const int programmeBlocks = std::min(numBlocks, (int)(2.0 * kSampleRate) / blockSize + 1);
-    const auto programme = ProgrammeMaterial::makeDrumsBassNoise<juce::AudioBuffer<float>>(2, programmeBlocks * blockSize, kSampleRate);
+    const auto programme = ProgrammeMaterial::makeDrumsBassNoise<juce::AudioBuffer<float>>(
+        2, programmeBlocks * blockSize, kSampleRate);
     juce::AudioBuffer<float> block(2, blockSize);
     juce::MidiBuffer midi;
 
@@ -62,7 +64,7 @@ int run(bool chainOnly, CompressorChain::FastPath path, int blockSize, double se
 int main(int argc, char* argv[])
 {
     const std::string mode = argc == 4 ? argv[1] : "";
-    if (mode != "processor" && mode != "sse2" && mode != "avx2")
+    if (mode != "processor" && mode != "sse2" && mode != "avx2" && mode != "avx512")
     {
         std::fputs(kUsage, stderr);
         return 2;
@@ -75,6 +77,8 @@ int main(int argc, char* argv[])
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juceInitialiser; // the processor starts a message-thread timer
-    const auto path = mode == "avx2" ? CompressorChain::FastPath::avx2 : CompressorChain::FastPath::sse2;
+    const auto path = mode == "avx512" ? CompressorChain::FastPath::avx512
+                      : mode == "avx2" ? CompressorChain::FastPath::avx2
+                                       : CompressorChain::FastPath::sse2;
     return run(mode != "processor", path, blockSize, seconds);
 }

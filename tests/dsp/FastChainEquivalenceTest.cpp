@@ -112,6 +112,5 @@ TEST_P(FastChainEquivalence, StateMatchesAfterProcessing)
     EXPECT_NEAR(reference.crossProduct, fast.crossProduct, kTolerance);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, FastChainEquivalence, ::testing::Values(FastPath::sse2, FastPath::avx2),
-                         buildName);
+INSTANTIATE_TEST_SUITE_P(Builds, FastChainEquivalence, kBuilds, buildName);
 } // namespace

@@ -66,8 +66,7 @@ constexpr NamedForm kForms[] = {{"reference", &CompressorChain::processWithoutRe
                                 {"fast", &CompressorChain::processFast}};
 
 // Runs the buffer through a fresh chain in one form, in blocks.
-void processWithForm(ChainForm form, SampleBuffer& buffer, int blockSize,
-                     const ChainSettings& settings)
+void processWithForm(ChainForm form, SampleBuffer& buffer, int blockSize, const ChainSettings& settings)
 {
     CompressorChain chain;
     chain.prepare(48000.0, blockSize, settings);
@@ -140,8 +139,7 @@ TEST_P(NonFiniteInput, EveryBlockStaysFinite)
     ScopedNoDenormals noDenormals;
     for (int block = 0; block < 12; ++block)
     {
-        SampleBuffer view(buffer.getArrayOfWritePointers(), poison.numChannels, block * blockSize,
-                                      blockSize);
+        SampleBuffer view(buffer.getArrayOfWritePointers(), poison.numChannels, block * blockSize, blockSize);
         chain.process(view.getArrayOfWritePointers(), poison.numChannels, blockSize, settings);
 
         EXPECT_TRUE(std::isfinite(chain.getInputPeakHold())) << "block " << block;

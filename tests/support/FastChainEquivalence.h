@@ -2,8 +2,8 @@
 
 // The fast form of the chain against the reference form: the same input through two chains, one with
 // process() and one with processFast(), must give the same output within 1e-5 sample by sample (relative
-// to samples above full scale); for each build of the fast form that the processor can run. The chain's own tests (tests/dsp) and the factory
-// presets' (tests/plugin) both run their scenarios through this fixture.
+// to samples above full scale); for each build of the fast form that the processor can run. The chain's own
+// tests (tests/dsp) and the factory presets' (tests/plugin) both run their scenarios through this fixture.
 #include "dsp/CompressorChain.h"
 
 #include "ProgrammeMaterial.h"
@@ -167,6 +167,29 @@ inline Difference compareForms(const Scenario& scenario, const SampleBuffer& inp
 
 using FastPath = CompressorChain::FastPath;
 
+// Every build of the fast form, and its name for the parameterised test names
+// ("Builds/FastChainEquivalence.X/avx2").
+inline const auto kBuilds = ::testing::Values(FastPath::sse2, FastPath::avx2, FastPath::avx512);
+
+inline std::string nameOf(FastPath path)
+{
+    switch (path)
+    {
+        case FastPath::avx512:
+            return "avx512";
+        case FastPath::avx2:
+            return "avx2";
+        case FastPath::sse2:
+            break;
+    }
+    return "sse2";
+}
+
+inline std::string buildName(const ::testing::TestParamInfo<FastPath>& build)
+{
+    return nameOf(build.param);
+}
+
 class FastChainEquivalence : public ::testing::TestWithParam<FastPath>
 {
 protected:
@@ -179,8 +202,8 @@ protected:
 
     void SetUp() override
     {
-        if (GetParam() == FastPath::avx2 && CompressorChain::fastestPathAvailable() != FastPath::avx2)
-            GTEST_SKIP() << "this processor has no AVX2 and FMA";
+        if (!CompressorChain::isAvailable(GetParam()))
+            GTEST_SKIP() << "this processor cannot run the " << nameOf(GetParam()) << " build";
     }
 
     CompressorChain makeFastChain() const
@@ -206,9 +229,4 @@ protected:
     inline static float largestOverall = 0.0f;
 };
 
-// The builds by name, for the parameterised test names ("Builds/FastChainEquivalence.X/avx2").
-inline std::string buildName(const ::testing::TestParamInfo<FastPath>& build)
-{
-    return build.param == FastPath::avx2 ? "avx2" : "sse2";
-}
 } // namespace fastchaintest

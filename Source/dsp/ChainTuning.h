@@ -1,0 +1,623 @@
+#pragma once
+
+// The compressor chain's tuning: every constant, coefficient and formula of its steps, named once, for
+// both forms of the chain. The formulas are templates over the value type: float for the reference form,
+// which runs them sample by sample, and a GCC vector of floats for the fast form, which runs them over
+// many samples (or channels) at once. Vectors take the same IEEE operations lane by lane in the same
+// order (the build never fuses a multiply and an add), so both forms compute the same bits from the same
+// inputs. The transcendental functions stay outside the formulas: each form brings its own (the C
+// library in the reference, the vectorised functions of LaneMath.inl in the fast form).
+//
+// The numbering follows the steps of one sample in CompressorChain::processWithoutRepair.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <math.h> // exp10f, a GNU extension of glibc
+
+namespace zoro
+{
+// The parameter values of one block, in their own units (dB, 0 to 100, 0 or 1), in the order of the
+// parameter table. The processor fills it from the parameters' raw atomic values, once per block.
+struct ChainSettings
+{
+    float inputGain = 0.0f;  // dB
+    float compress = 30.0f;  // 0 to 100
+    float punch = 50.0f;     // 0 to 100
+    float crush = 0.0f;      // 0 to 100
+    float outputGain = 0.0f; // dB
+    float mix = 100.0f;      // 0 to 100
+    float autoMakeup = 1.0f; // on at 0.5 and above
+    float autoTrim = 0.0f;   // dB
+    float bypass = 0.0f;     // on at 0.5 and above
+};
+
+namespace ChainTuning
+{
+// Time constants (seconds) and corners of the filters and envelopes.
+constexpr float kSmoothingSeconds = 0.02f;          // every control, and the stereo statistics
+constexpr float kAttackMilliseconds = 0.001f;       // per 2 fs: a 2 ms attack, see attackCoefficient
+constexpr float kFastEnvelopeSeconds = 0.0015f;     // transient detector, fast side
+constexpr float kSlowEnvelopeSeconds = 0.03f;       // transient detector, slow side
+constexpr float kDetectorAverageSeconds = 0.008f;   // crest: average of D
+constexpr float kDetectorMeanSquareSeconds = 0.09f; // crest: average of D^2
+constexpr float kCornerEnvelopeSeconds = 0.06f;     // low-band and full-band envelopes
+constexpr float kLowBandExponent = -753.98224f;     // -2 pi 120 Hz, per fs
+constexpr float kMinusTwoPi = -6.28318530717958647692f;
+constexpr float kClipAttackSeconds = 0.0002f;
+constexpr float kClipReleaseSeconds = 0.05f;
+constexpr float kCrushLowpassExponent = -75398.2265625f; // -2 pi 12 kHz, per fs
+constexpr float kDcBlockerNumerator = 20.0f;             // pole at 1 - 20 / fs, a corner near 3.2 Hz
+constexpr float kPeakHoldSeconds = -0.3f;                // meter decay, applied once per block
+
+// Look-ahead delay and transient window lengths (seconds, computed in double).
+constexpr double kMaxDelaySeconds = 0.005;
+constexpr double kTransientHoldSeconds = 0.015;
+
+// 4. and 12. Stereo statistics and link.
+constexpr float kPowerProductFloor = 1.0e-9f;
+constexpr float kLinkCorrelationLow = 0.35f, kLinkCorrelationHigh = 0.92f;
+constexpr float kLinkBassLow = 0.55f, kLinkBassHigh = 1.0f;
+constexpr float kLinkHalf = 0.5f;
+constexpr float kLinkCrestStart = 1.35f, kLinkCrestRange = 2.2f, kLinkCrestWeight = 0.35f;
+constexpr float kLinkMinimum = 0.22f, kLinkMaximum = 1.0f;
+
+// 5. Adaptive sidechain corner.
+constexpr float kEnvelopeFloor = 1.0e-6f;
+constexpr float kBassRatioLow = 0.28f, kBassRatioRange = 0.62f;
+constexpr float kCornerLowHz = 35.0f, kCornerRangeHz = 185.0f;
+
+// 6. Detector value.
+constexpr float kHighPassWeight = 0.75f, kDirectWeight = 0.25f;
+
+// 8. Transient window.
+constexpr float kTransientEnvelopeRatio = 1.25f;
+constexpr float kTransientMinimumLevel = 0.01f;
+
+// 9. Compressor settings.
+constexpr float kRatioRange = 19.0f;        // 1:1 to 20:1
+constexpr float kThresholdRangeDb = -36.0f; // 0 to -36 dB
+constexpr float kKneeRangeDb = 12.0f;       // 12 dB to 0
+constexpr float kPunchCentre = 0.5f;        // Punch shapes transients above half
+constexpr float kPunchRatioEase = 0.75f, kPunchRatioFloor = 0.15f;
+constexpr float kMakeupStartDb = -12.0f, kMakeupAmount = 0.85f;
+
+// 10. Gain reduction.
+constexpr float kCompressOn = 0.001f;
+constexpr float kLevelFloor = 1.0e-10f;
+constexpr float kSoftKneeMinimumDb = 0.05f;
+constexpr float kKneeDenominatorFloor = 0.001f;
+
+// 11. Crest.
+constexpr float kCrestFloor = 1.0e-6f, kMeanSquareFloor = 1.0e-9f;
+
+// 14. Programme-dependent release.
+constexpr float kReleaseBaseMs = 240.0f, kReleaseBaseRangeMs = 150.0f;
+constexpr float kSustainCrest = 1.55f, kSustainRange = 0.9f;
+constexpr float kTransientCrest = 1.25f, kTransientRange = 1.8f;
+constexpr float kReleaseSustainBoost = 0.9f, kReleaseTransientCut = 0.55f, kReleaseReductionDb = 12.0f;
+constexpr float kReleaseMinimumMs = 35.0f, kReleaseMaximumMs = 420.0f;
+
+// 15. Output stage: Crush.
+constexpr float kCrushOn = 0.001f;
+constexpr float kGainFloor = 1.0e-6f, kCrushReductionRangeDb = 24.0f;
+constexpr float kCrushOnsetLow = 0.03f, kCrushOnsetRange = 0.29f;
+constexpr float kCrushDepthFloor = 0.001f;
+constexpr float kCrushExponentLow = 0.62f, kCrushExponentHigh = 1.28f;
+constexpr float kCrushLowPunchBoost = 0.35f;
+constexpr float kCrushTransientEase = 0.85f, kCrushTransientFloor = 0.05f;
+constexpr float kCrushDrive = 10.0f, kCrushAsymmetry = 0.2f;
+constexpr float kCrushHardStart = 0.7f, kCrushHardRange = 0.3f;
+constexpr float kCrushHardCeilingHigh = 0.98f, kCrushHardCeilingRange = 0.36f;
+
+// 15. Output stage: safety clipper (threshold and ceiling in dBFS).
+constexpr float kClipThresholdDb = -1.6f, kClipCeilingDb = -0.8f;
+constexpr float kClipMagnitudeFloor = 1.0e-6f;
+
+// The input the chain takes (CompressorChain::kInputBound).
+constexpr float kInputBound = 1.0e15f;
+
+// Helpers with the chain's NaN rules, for floats and vectors alike.
+
+// clamp(v, lo, hi): hi when v > hi, else lo when v < lo, else v (so a NaN passes through).
+template<class T, class Bound>
+[[gnu::always_inline]] inline T clampTo(T v, Bound lo, Bound hi)
+{
+    return v > hi ? hi : (v < lo ? lo : v);
+}
+
+// clamp(v, lo, hi) for lo <= hi, with the same results as clampTo (a NaN passes through), in the form that
+// compiles to one minimum and one maximum instruction.
+template<class T, class Bound>
+[[gnu::always_inline]] inline T clampOrdered(T v, Bound lo, Bound hi)
+{
+    const T belowHi = hi < v ? hi : v;
+    return lo > belowHi ? lo : belowHi;
+}
+
+// max(v, floor) that never yields a NaN: the floor when v is NaN.
+template<class T, class Floor>
+[[gnu::always_inline]] inline T maxOrFloor(T v, Floor floor)
+{
+    return v > floor ? v : floor;
+}
+
+// std::max(v, floor) and std::min(v, ceiling), which pass a NaN v through.
+template<class T, class Floor>
+[[gnu::always_inline]] inline T maxOrNaN(T v, Floor floor)
+{
+    return v < floor ? floor : v;
+}
+template<class T, class Ceiling>
+[[gnu::always_inline]] inline T minOrNaN(T v, Ceiling ceiling)
+{
+    return ceiling < v ? ceiling : v;
+}
+
+// |v|: the sign bit cleared, as fabsf does.
+[[gnu::always_inline]] inline float magnitude(float v)
+{
+    return std::fabs(v);
+}
+template<class T>
+[[gnu::always_inline]] inline T magnitude(T v)
+{
+    using Bits = decltype(v < v);
+    return (T)((Bits)v & 0x7fffffff);
+}
+
+// Running maximum over non-negative values that a NaN never enters: start it at 0, then offer each value;
+// a value replaces the maximum only when strictly larger.
+[[gnu::always_inline]] inline void raiseMaximum(float& maximum, float value)
+{
+    if (value > maximum)
+        maximum = value;
+}
+
+// Integer part of a non-negative double, limited so that absurd sample rates cannot overflow an int.
+inline int truncateToInt(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    return value < 1.0e8 ? (int)value : 100000000;
+}
+
+// Longest look-ahead delay in samples: 5 ms, at least one sample.
+inline int maxDelaySamplesFor(double sampleRate)
+{
+    return std::max(1, truncateToInt(std::ceil(sampleRate * kMaxDelaySeconds)));
+}
+
+// Length of a transient window in samples: 15 ms, at least one sample.
+inline int transientHoldLengthFor(double sampleRate)
+{
+    return std::max(1, truncateToInt(sampleRate * kTransientHoldSeconds));
+}
+
+inline float decibelsToGain(float decibels)
+{
+    return exp10f(decibels / 20.0f);
+}
+
+// One-pole coefficient of a time constant in seconds.
+inline float timeConstantCoefficient(float fs, float seconds)
+{
+    return expf(-1.0f / (fs * seconds));
+}
+
+// A one-pole step y <- a y + (1 - a) x, in that product order.
+template<class T, class Coefficient>
+[[gnu::always_inline]] inline T onePole(T y, Coefficient a, T x)
+{
+    return a * y + (1.0f - a) * x;
+}
+
+// What the chain computes from its sample rate alone: the coefficients of its filters, envelopes and
+// smoothers, the clipper's constants and the delay length. The same for every block at one rate.
+struct RateCoefficients
+{
+    float fs = 0.0f;
+    float smoothing = 0.0f; // 20 ms: controls and stereo statistics
+    float attack = 0.0f;    // 2 ms
+    float fastEnvelope = 0.0f, slowEnvelope = 0.0f;
+    float detectorAverage = 0.0f, detectorMeanSquare = 0.0f;
+    float cornerEnvelope = 0.0f;
+    float lowBand = 0.0f; // 120 Hz one-pole
+    float clipAttack = 0.0f, clipRelease = 0.0f;
+    float crushLowpass = 0.0f; // 12 kHz one-pole
+    float dcPole = 0.0f;
+    float tanhOfOne = 0.0f;
+    float clipThreshold = 0.0f, clipCeiling = 0.0f, clipWidth = 0.0f;
+    int maxDelaySamples = 1;
+    float maxDelay = 1.0f; // maxDelaySamples as a float
+};
+
+inline RateCoefficients coefficientsFor(double sampleRate)
+{
+    RateCoefficients c;
+    const float fs = (float)sampleRate;
+    c.fs = fs;
+    c.smoothing = timeConstantCoefficient(fs, kSmoothingSeconds);
+    c.attack = expf(-1.0f / ((fs + fs) * kAttackMilliseconds));
+    c.fastEnvelope = timeConstantCoefficient(fs, kFastEnvelopeSeconds);
+    c.slowEnvelope = timeConstantCoefficient(fs, kSlowEnvelopeSeconds);
+    c.detectorAverage = timeConstantCoefficient(fs, kDetectorAverageSeconds);
+    c.detectorMeanSquare = timeConstantCoefficient(fs, kDetectorMeanSquareSeconds);
+    c.cornerEnvelope = timeConstantCoefficient(fs, kCornerEnvelopeSeconds);
+    c.lowBand = expf(kLowBandExponent / fs);
+    c.clipAttack = timeConstantCoefficient(fs, kClipAttackSeconds);
+    c.clipRelease = timeConstantCoefficient(fs, kClipReleaseSeconds);
+    c.crushLowpass = expf(kCrushLowpassExponent / fs);
+    c.dcPole = 1.0f - kDcBlockerNumerator / fs;
+    c.tanhOfOne = tanhf(1.0f);
+    c.clipThreshold = exp10f(kClipThresholdDb / 20.0f);
+    c.clipCeiling = exp10f(kClipCeilingDb / 20.0f);
+    c.clipWidth = c.clipCeiling - c.clipThreshold;
+    c.maxDelaySamples = maxDelaySamplesFor(sampleRate);
+    c.maxDelay = (float)c.maxDelaySamples;
+    return c;
+}
+
+// The targets of the seven smoothed controls, from one block's parameter values.
+struct ControlTargets
+{
+    float inputGain = 1.0f, outputGain = 1.0f, compress = 0.0f, punch = 0.5f, crush = 0.0f, mix = 1.0f,
+          trimGain = 1.0f;
+    bool autoMakeup = true;
+};
+
+inline ControlTargets targetsFor(const ChainSettings& settings)
+{
+    ControlTargets t;
+    t.inputGain = decibelsToGain(settings.inputGain);
+    t.outputGain = decibelsToGain(settings.outputGain);
+    t.trimGain = decibelsToGain(settings.autoTrim);
+    t.compress = settings.compress / 100.0f;
+    t.punch = settings.punch / 100.0f;
+    t.crush = settings.crush / 100.0f;
+    t.mix = settings.mix / 100.0f;
+    t.autoMakeup = settings.autoMakeup >= 0.5f;
+    return t;
+}
+
+// 14. Release base from the block's unsmoothed compress amount: 240 ms at 0 down to 90 ms at 1.
+inline float releaseBaseMsFor(const ControlTargets& targets)
+{
+    return kReleaseBaseMs - kReleaseBaseRangeMs * targets.compress;
+}
+
+// Peak-hold decay over a block: the meters' 300 ms time constant.
+inline float peakHoldDecayFor(float fs, int numSamples)
+{
+    return expf((float)numSamples / (fs * kPeakHoldSeconds));
+}
+
+// 3. The input as the chain takes it: a NaN or infinity (from a misbehaving plug-in earlier in the host's
+// chain) counts as silence, so that it cannot spread through the filters and the stereo statistics into
+// the rest of the block and the other channel; finite input beyond any real signal is limited to
+// +-kInputBound, where no square or product of the chain overflows. Within the bound, x itself.
+template<class T>
+[[gnu::always_inline]] inline T boundedInput(T x)
+{
+    return magnitude(x) <= 3.40282347e38f ? clampOrdered(x, -kInputBound, kInputBound) : 0.0f;
+}
+
+// 2. Look-ahead delay in samples for a smoothed Punch: maxDelay p rounded half away from zero, limited to
+// 0..maxDelaySamples (a NaN gives 0).
+inline int delaySamplesFor(const RateCoefficients& c, float smoothedPunch)
+{
+    const float rounded = std::round(c.maxDelay * smoothedPunch);
+    if (rounded > c.maxDelay)
+        return c.maxDelaySamples;
+    return rounded > 0.0f ? (int)rounded : 0;
+}
+
+// 5. Bass weight 0..1: the low-band envelope's share of the full-band one, 0.28 to 0.90 mapped onto 0..1.
+template<class T>
+[[gnu::always_inline]] inline T bassWeightOf(T lowBandEnvelope, T fullBandEnvelope)
+{
+    const T bassRatio = lowBandEnvelope / maxOrFloor(fullBandEnvelope, kEnvelopeFloor);
+    return clampOrdered((bassRatio - kBassRatioLow) / kBassRatioRange, 0.0f, 1.0f);
+}
+
+// 5. The sidechain high-pass coefficient is e raised to this: a corner from 35 to 220 Hz.
+template<class T>
+[[gnu::always_inline]] inline T highPassExponentOf(T bassWeight, float fs)
+{
+    const T corner = kCornerLowHz + kCornerRangeHz * bassWeight;
+    return corner * kMinusTwoPi / fs;
+}
+
+// 6. The sidechain high-pass, one step: y <- aHP ((g + y) - previous g).
+template<class T, class Coefficient>
+[[gnu::always_inline]] inline T highPassStep(T y, Coefficient aHP, T g, T previousG)
+{
+    return aHP * ((g + y) - previousG);
+}
+
+// 6. A channel's detector value from its high-passed and direct detector input.
+template<class T>
+[[gnu::always_inline]] inline T detectorValueOf(T highPassed, T g)
+{
+    return kHighPassWeight * magnitude(highPassed) + kDirectWeight * magnitude(g);
+}
+
+// 8. Whether a transient window opens at this sample (when none is running).
+template<class T>
+[[gnu::always_inline]] inline auto transientStarts(T fastEnvelope, T slowEnvelope, T D)
+{
+    return (fastEnvelope > kTransientEnvelopeRatio * slowEnvelope) & (D > kTransientMinimumLevel);
+}
+
+// 8. How far a transient window has run at a sample that counts `counter` samples left, before its
+// decrement: 0 at the window's first sample, rising towards 1.
+template<class T>
+[[gnu::always_inline]] inline T transientProgressOf(T counter, T length)
+{
+    return 1.0f - counter / length;
+}
+
+// 9. What follows from the smoothed compress amount alone (a float, or a vector of one per sample).
+template<class T>
+struct CompressorSettings
+{
+    T ratio;          // R, 1 to 20
+    T threshold;      // T, 0 to -36 dB
+    T kneeWidth;      // W, 12 dB to 0
+    T slope;          // 1 - 1 / R, outside a punch window
+    T makeupExponent; // the makeup gain is 10 raised to this (when Auto Makeup is on)
+};
+
+template<class T>
+[[gnu::always_inline]] inline CompressorSettings<T> compressorSettingsFor(T smoothedCompress)
+{
+    CompressorSettings<T> s;
+    s.ratio = 1.0f + kRatioRange * smoothedCompress;
+    s.threshold = kThresholdRangeDb * smoothedCompress;
+    s.kneeWidth = maxOrNaN(kKneeRangeDb - kKneeRangeDb * smoothedCompress, 0.0f);
+    s.slope = 1.0f - 1.0f / s.ratio;
+    s.makeupExponent =
+        ((1.0f - 1.0f / s.ratio) * maxOrFloor(kMakeupStartDb - s.threshold, 0.0f)) * kMakeupAmount / 20.0f;
+    return s;
+}
+
+// 10. Whether the compressor reduces any gain at all.
+template<class T>
+[[gnu::always_inline]] inline auto compressorActive(T smoothedCompress)
+{
+    return smoothedCompress > kCompressOn;
+}
+
+// 9. and 15. How much Punch eases the ratio and Crush inside a transient window: 0 at half Punch and
+// below, 1 at full Punch; only above half does Punch shape transients at all.
+template<class T>
+[[gnu::always_inline]] inline T punchTransientAmountFor(T smoothedPunch)
+{
+    return clampOrdered(2.0f * (smoothedPunch - kPunchCentre), 0.0f, 1.0f);
+}
+
+template<class T>
+[[gnu::always_inline]] inline auto punchShapesTransients(T smoothedPunch)
+{
+    return smoothedPunch > kPunchCentre;
+}
+
+// 9. The slope 1 - 1 / Reff inside a transient window, where Punch lowers the ratio at the window's onset
+// and returns it over the window.
+template<class T, class Ratio, class Amount>
+[[gnu::always_inline]] inline T punchedSlopeOf(Ratio ratio, T transientProgress, Amount transientAmount)
+{
+    const T ease = clampOrdered(1.0f - kPunchRatioEase * (1.0f - transientProgress) * transientAmount,
+                                kPunchRatioFloor, 1.0f);
+    const T effectiveRatio = 1.0f + (ratio - 1.0f) * ease;
+    return 1.0f - 1.0f / effectiveRatio;
+}
+
+// 10. Gain reduction (dB, positive) of an active compressor for a channel whose detector level is
+// log10(max(det, 1e-10)): soft knee while the knee is wider than 0.05 dB, hard knee below.
+template<class T, class Slope, class Threshold, class Knee>
+[[gnu::always_inline]] inline T gainReductionOf(T level, Slope slope, Threshold threshold, Knee kneeWidth)
+{
+    const T over = 20.0f * level - threshold;
+    const auto kneeOver = over + kneeWidth / 2.0f;
+    const T inKnee = slope * (kneeOver * kneeOver) / (2.0f * maxOrNaN(kneeWidth, kKneeDenominatorFloor));
+    const T soft = over > kneeWidth / 2.0f ? slope * over : (over <= -kneeWidth / 2.0f ? 0.0f : inKnee);
+    const T hard = over > 0.0f ? slope * over : 0.0f;
+    return kneeWidth > kSoftKneeMinimumDb ? soft : hard;
+}
+
+// 10. The channel's instantaneous gain is 10 raised to this.
+template<class T>
+[[gnu::always_inline]] inline T gainExponentOf(T reduction)
+{
+    return reduction / -20.0f;
+}
+
+// 11. Crest of the detector value from its average and the square root of max(mean square, 1e-9): about
+// 0.9 for a steady tone, above 1 for a fresh transient.
+template<class T>
+[[gnu::always_inline]] inline T crestRatioOf(T detectorAverage, T rootMeanSquare)
+{
+    return maxOrFloor(detectorAverage, kCrestFloor) / maxOrFloor(rootMeanSquare, kCrestFloor);
+}
+
+template<class T>
+[[gnu::always_inline]] inline T meanSquareForCrest(T detectorMeanSquare)
+{
+    return maxOrFloor(detectorMeanSquare, kMeanSquareFloor);
+}
+
+// 12. Stereo link from the correlation |crossProduct| / sqrt(max(leftPower rightPower, 1e-9)), the bass
+// weight and the crest: 0.96 for correlated, bass-heavy, steady programme, down to 0.22.
+template<class T>
+[[gnu::always_inline]] inline T powerProductForLink(T leftPower, T rightPower)
+{
+    return maxOrFloor(leftPower * rightPower, kPowerProductFloor);
+}
+
+template<class T>
+[[gnu::always_inline]] inline T stereoLinkOf(T crossProduct, T rootPowerProduct, T bassWeight, T crestRatio)
+{
+    const T corr = minOrNaN(magnitude(crossProduct) / rootPowerProduct, 1.0f);
+    const T link =
+        kLinkHalf * (kLinkCorrelationLow + (kLinkCorrelationHigh - kLinkCorrelationLow) * corr) +
+        kLinkHalf * (kLinkBassLow + (kLinkBassHigh - kLinkBassLow) * bassWeight) -
+        kLinkCrestWeight * clampOrdered((crestRatio - kLinkCrestStart) / kLinkCrestRange, 0.0f, 1.0f);
+    return clampOrdered(link, kLinkMinimum, kLinkMaximum);
+}
+
+// 13. A channel's target gain, linked towards the smaller gain of the two.
+template<class T>
+[[gnu::always_inline]] inline T linkedTargetOf(T gain, T link, T minGain)
+{
+    return gain * (1.0f - link) + link * minGain;
+}
+
+// 14. Sustain and transientness from the crest: release is slower for steady, heavily compressed material
+// (up to 1.9 times the base) and faster after transients (down to 0.45 times).
+template<class T>
+[[gnu::always_inline]] inline T sustainOf(T crestRatio)
+{
+    return clampOrdered((kSustainCrest - crestRatio) / kSustainRange, 0.0f, 1.0f);
+}
+
+template<class T>
+[[gnu::always_inline]] inline T transientnessOf(T crestRatio)
+{
+    return clampOrdered((crestRatio - kTransientCrest) / kTransientRange, 0.0f, 1.0f);
+}
+
+// 14. The release coefficient is e raised to this.
+template<class T>
+[[gnu::always_inline]] inline T releaseExponentOf(float releaseBaseMs, T sustain, T transientness,
+                                                  T reduction, float fs)
+{
+    T releaseMs =
+        releaseBaseMs *
+        (1.0f + kReleaseSustainBoost * sustain * clampOrdered(reduction / kReleaseReductionDb, 0.0f, 1.0f) -
+         kReleaseTransientCut * transientness);
+    releaseMs = clampOrdered(releaseMs, kReleaseMinimumMs, kReleaseMaximumMs);
+    return -1.0f / ((releaseMs * fs) * 0.001f);
+}
+
+// 15. Whether Crush is on at all.
+template<class T>
+[[gnu::always_inline]] inline auto crushActive(T smoothedCrush)
+{
+    return smoothedCrush > kCrushOn;
+}
+
+// 15. Crush: what follows from the smoothed Punch alone.
+template<class T>
+struct CrushShape
+{
+    T onset;            // fraction of 24 dB of reduction below which Crush does nothing
+    T depthDenominator; // max(1 - onset, 0.001)
+    T exponent;         // of the depth curve
+    T lowPunchBoost;    // of the depth, strongest at Punch 0
+};
+
+template<class T>
+[[gnu::always_inline]] inline CrushShape<T> crushShapeFor(T smoothedPunch)
+{
+    CrushShape<T> s;
+    s.onset = kCrushOnsetLow + kCrushOnsetRange * smoothedPunch;
+    s.depthDenominator = maxOrFloor(1.0f - s.onset, kCrushDepthFloor);
+    s.exponent = kCrushExponentLow + (kCrushExponentHigh - kCrushExponentLow) * smoothedPunch;
+    s.lowPunchBoost = 1.0f + kCrushLowPunchBoost * (1.0f - smoothedPunch);
+    return s;
+}
+
+// 15. Crush depth before its curve: the channel's present reduction (from log10(max(g, 1e-6))) as a
+// fraction of 24 dB, beyond the onset.
+template<class T, class Shape>
+[[gnu::always_inline]] inline T crushDepthOf(T gainLevel, Shape onset, Shape depthDenominator)
+{
+    const T reductionShare = clampOrdered(-20.0f * gainLevel / kCrushReductionRangeDb, 0.0f, 1.0f);
+    return clampOrdered((reductionShare - onset) / depthDenominator, 0.0f, 1.0f);
+}
+
+// 15. Inside a transient window with Punch above half, Crush is eased at the window's onset.
+template<class T, class Amount>
+[[gnu::always_inline]] inline T crushTransientEaseOf(T transientProgress, Amount transientAmount)
+{
+    return clampOrdered(1.0f - kCrushTransientEase * (1.0f - transientProgress) * transientAmount,
+                        kCrushTransientFloor, 1.0f);
+}
+
+// 15. Crush amount 0..1 from the smoothed Crush and the square root of the eased curve's depth, clamped
+// to 0..1 (see crushRootArgumentOf).
+template<class T>
+[[gnu::always_inline]] inline T crushRootArgumentOf(T depth)
+{
+    return clampOrdered(depth, 0.0f, 1.0f);
+}
+
+template<class T, class Crush>
+[[gnu::always_inline]] inline T crushAmountOf(Crush smoothedCrush, T rootDepth)
+{
+    return clampOrdered(smoothedCrush * rootDepth, 0.0f, 1.0f);
+}
+
+// 15. The saturation's argument: drive, and an even-order term that makes the curve asymmetric.
+template<class T>
+[[gnu::always_inline]] inline T saturationArgumentOf(T wet, T amount)
+{
+    const T u = wet * (1.0f + kCrushDrive * amount);
+    return u + (kCrushAsymmetry * amount * u) * u;
+}
+
+// 15. Above 70 % Crush: the ceiling of the hard clip and the share of its low-passed signal.
+template<class T>
+[[gnu::always_inline]] inline auto crushHardOn(T smoothedCrush)
+{
+    return smoothedCrush > kCrushHardStart;
+}
+
+template<class T>
+[[gnu::always_inline]] inline T crushHardCeilingFor(T smoothedCrush)
+{
+    return kCrushHardCeilingHigh - kCrushHardCeilingRange * smoothedCrush;
+}
+
+template<class T>
+[[gnu::always_inline]] inline T crushHardBlendFor(T smoothedCrush)
+{
+    return clampOrdered((smoothedCrush - kCrushHardStart) / kCrushHardRange, 0.0f, 1.0f);
+}
+
+// a (1 - m) + m b: the Crush blends and the dry/wet mix.
+template<class T, class Mix>
+[[gnu::always_inline]] inline T crossfade(T a, T b, Mix amountOfB)
+{
+    return a * (1.0f - amountOfB) + amountOfB * b;
+}
+
+// 15. Gain staging and the DC blocker (the dry/wet mix is a crossfade).
+template<class T, class Gain>
+[[gnu::always_inline]] inline T stagedGainOf(T wet, Gain makeupGain, Gain trimGain, Gain outputGain)
+{
+    return ((makeupGain * wet) * trimGain) * outputGain;
+}
+
+template<class T, class Pole>
+[[gnu::always_inline]] inline T dcBlockerStep(T pre, T previousPre, Pole dcPole, T previousOutput)
+{
+    return (pre - previousPre) + dcPole * previousOutput;
+}
+
+// 15. The safety clipper's target gain for a magnitude m above its threshold, from
+// tanh(clipperCurveArgumentOf(m)): the magnitude onto a tanh curve that reaches the ceiling at m = Cc.
+template<class T>
+[[gnu::always_inline]] inline T clipperCurveArgumentOf(T m, const RateCoefficients& c)
+{
+    return clampOrdered((m - c.clipThreshold) / c.clipWidth, 0.0f, 1.0f);
+}
+
+template<class T>
+[[gnu::always_inline]] inline T clipperTargetOf(T m, T tanhOfArgument, const RateCoefficients& c)
+{
+    return (tanhOfArgument * c.clipWidth / c.tanhOfOne + c.clipThreshold) /
+           maxOrFloor(m, kClipMagnitudeFloor);
+}
+} // namespace ChainTuning
+} // namespace zoro

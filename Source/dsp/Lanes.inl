@@ -1,0 +1,122 @@
+// The vector types of one instruction set and the few of its instructions that GCC's generic vector
+// operations do not reach: fused multiply-add, square root and the split of float lanes into double
+// lanes. LaneMath.inl and FastChainSteps.inl are written over these names only.
+//
+// It is included, once per instruction set, by ForEachInstructionSet.inl (through the files that build on
+// it), inside that build's namespace and target, with ZORO_FLOAT_LANES defined: 4 for SSE2 (every x86-64
+// processor), 8 for AVX2 with FMA, 16 for AVX-512 (F, DQ, BW, VL).
+
+// Four float lanes in every build: the two channels of one sample (lanes 2 and 3 unused) in the
+// sample-by-sample recursions.
+using Pair = float __attribute__((vector_size(16)));
+using PairBits = std::int32_t __attribute__((vector_size(16)));
+
+constexpr int kFloatLanes = ZORO_FLOAT_LANES;
+constexpr int kDoubleLanes = kFloatLanes / 2;
+
+using Floats = float __attribute__((vector_size(4 * kFloatLanes)));
+using Ints = std::int32_t __attribute__((vector_size(4 * kFloatLanes)));
+using Doubles = double __attribute__((vector_size(8 * kDoubleLanes)));
+using Longs = std::int64_t __attribute__((vector_size(8 * kDoubleLanes)));
+
+#if ZORO_FLOAT_LANES == 4
+
+// SSE2: no fused operations, the product rounds before the sum.
+[[gnu::always_inline]] inline Doubles fusedMultiplyAdd(Doubles a, Doubles b, Doubles c)
+{
+    return a * b + c;
+}
+[[gnu::always_inline]] inline Floats squareRoot(Floats x)
+{
+    return _mm_sqrt_ps(x);
+}
+[[gnu::always_inline]] inline Doubles lowHalfToDoubles(Floats x)
+{
+    return _mm_cvtps_pd(x);
+}
+[[gnu::always_inline]] inline Doubles highHalfToDoubles(Floats x)
+{
+    return _mm_cvtps_pd(_mm_movehl_ps(x, x));
+}
+[[gnu::always_inline]] inline Floats halvesToFloats(Doubles low, Doubles high)
+{
+    return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
+}
+
+#elif ZORO_FLOAT_LANES == 8
+
+[[gnu::always_inline]] inline Doubles fusedMultiplyAdd(Doubles a, Doubles b, Doubles c)
+{
+    return _mm256_fmadd_pd(a, b, c);
+}
+[[gnu::always_inline]] inline Floats squareRoot(Floats x)
+{
+    return _mm256_sqrt_ps(x);
+}
+[[gnu::always_inline]] inline Doubles lowHalfToDoubles(Floats x)
+{
+    return _mm256_cvtps_pd(_mm256_castps256_ps128(x));
+}
+[[gnu::always_inline]] inline Doubles highHalfToDoubles(Floats x)
+{
+    return _mm256_cvtps_pd(_mm256_extractf128_ps(x, 1));
+}
+[[gnu::always_inline]] inline Floats halvesToFloats(Doubles low, Doubles high)
+{
+    return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+
+#elif ZORO_FLOAT_LANES == 16
+
+// GCC 12's AVX-512 intrinsics that take an undefined vector (plain conversions, extracts, square root)
+// trip its uninitialised-value warning (GCC bug 105593); the zero-masking forms with a full mask give the
+// same instructions.
+using HalfFloats = float __attribute__((vector_size(32)));
+constexpr __mmask8 kAllDoubleLanes = 0xff;
+
+[[gnu::always_inline]] inline Doubles fusedMultiplyAdd(Doubles a, Doubles b, Doubles c)
+{
+    return _mm512_fmadd_pd(a, b, c);
+}
+[[gnu::always_inline]] inline Floats squareRoot(Floats x)
+{
+    return _mm512_maskz_sqrt_ps((__mmask16)0xffff, x);
+}
+[[gnu::always_inline]] inline Doubles lowHalfToDoubles(Floats x)
+{
+    return _mm512_maskz_cvtps_pd(kAllDoubleLanes,
+                                 (__m256)__builtin_shufflevector(x, x, 0, 1, 2, 3, 4, 5, 6, 7));
+}
+[[gnu::always_inline]] inline Doubles highHalfToDoubles(Floats x)
+{
+    return _mm512_maskz_cvtps_pd(kAllDoubleLanes,
+                                 (__m256)__builtin_shufflevector(x, x, 8, 9, 10, 11, 12, 13, 14, 15));
+}
+[[gnu::always_inline]] inline Floats halvesToFloats(Doubles low, Doubles high)
+{
+    return __builtin_shufflevector((HalfFloats)_mm512_maskz_cvtpd_ps(kAllDoubleLanes, low),
+                                   (HalfFloats)_mm512_maskz_cvtpd_ps(kAllDoubleLanes, high), 0, 1, 2, 3, 4, 5,
+                                   6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+
+#else
+#error "ZORO_FLOAT_LANES must be 4, 8 or 16"
+#endif
+
+// Every lane set to one value (minus +0, so that -0 stays -0).
+[[gnu::always_inline]] inline Floats splat(float value)
+{
+    return value - Floats{};
+}
+
+[[gnu::always_inline]] inline Floats loadFloats(const float* source)
+{
+    Floats v;
+    std::memcpy(&v, source, sizeof(v));
+    return v;
+}
+
+[[gnu::always_inline]] inline void storeFloats(float* destination, Floats v)
+{
+    std::memcpy(destination, &v, sizeof(v));
+}
