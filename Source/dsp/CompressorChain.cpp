@@ -90,7 +90,8 @@ void CompressorChain::process(float* const* channels, int numChannels, int numSa
         return;
 
     processWithoutRepair(channels, numChannels, numSamples, settings);
-    resetNonFiniteState(settings);
+    if (hasNonFiniteState())
+        resetNonFiniteState(settings);
 }
 
 void CompressorChain::processWithoutRepair(float* const* channels, int numChannels, int numSamples,
@@ -325,6 +326,23 @@ void CompressorChain::processBypass(const float* const* channels, int numChannel
     // An infinite input sample would otherwise hold the meters at infinity for ever.
     resetIfNonFinite(inputPeakHold, 0.0f);
     resetIfNonFinite(outputPeakHold, 0.0f);
+}
+
+bool CompressorChain::hasNonFiniteState() const
+{
+    // Branch-free: every member is tested, the answer is almost always no.
+    std::uint32_t nonFinite = 0;
+    const auto test = [&nonFinite](float member) { nonFinite |= exponentBits(member) == kExponentBits; };
+#define ZORO_TEST_CHANNEL_STATE(name, value)                                                                 \
+    test(name[0]);                                                                                           \
+    test(name[1]);
+#define ZORO_TEST_FLOAT(name, value, ...) test(name);
+    ZORO_CHAIN_CHANNEL_STATE(ZORO_TEST_CHANNEL_STATE)
+    ZORO_CHAIN_SHARED_STATE(ZORO_TEST_FLOAT)
+    ZORO_CHAIN_SMOOTHED_CONTROLS(ZORO_TEST_FLOAT)
+#undef ZORO_TEST_CHANNEL_STATE
+#undef ZORO_TEST_FLOAT
+    return nonFinite != 0;
 }
 
 bool CompressorChain::resetNonFiniteState(const ChainSettings& settings)

@@ -29,7 +29,7 @@ public:
     void prepare(double sampleRate, int samplesPerBlock, const ChainSettings& settings);
 
     // Normal path: processes numSamples samples of the first min(numChannels, 2) channels in place, updates
-    // the peak holds, then repairs any state that has become non-finite (see resetNonFiniteState). A NaN or
+    // the peak holds, then repairs any state that has become non-finite (see hasNonFiniteState). A NaN or
     // infinite input sample counts as 0, a finite one beyond kInputBound as that bound. The settings must
     // be finite (the processor keeps the last finite value of a parameter). Nothing happens for an empty
     // block. Audio thread; no allocation, no lock. Call it with denormals flushed to zero
@@ -71,6 +71,12 @@ public:
     // output is finite again from the next block on. Finite state is left untouched, so finite input is
     // processed exactly as without it. Returns whether anything was reset.
     bool resetNonFiniteState(const ChainSettings& settings);
+
+    // Whether a float state member other than the delay lines is NaN or infinite: the cheap test after
+    // every block, which calls resetNonFiniteState only then. The delay lines hold nothing but the bounded
+    // input of step 3; should one hold a non-finite value all the same, it reaches the DC blocker's state
+    // in the block that reads it.
+    bool hasNonFiniteState() const;
 
     // Peak holds (linear) after the last block, for the processor to publish to the meter.
     float getInputPeakHold() const { return inputPeakHold; }

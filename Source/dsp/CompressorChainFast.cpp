@@ -66,6 +66,7 @@ void CompressorChain::processFast(float* const* channels, int numChannels, int n
             break;
     }
 
-    resetNonFiniteState(settings);
+    if (hasNonFiniteState())
+        resetNonFiniteState(settings);
 }
 } // namespace zoro

@@ -470,16 +470,36 @@ template<bool stereo>
         padTail(values, k);
 }
 
-// 5. Bass weight and the sidechain high-pass coefficient, in batches.
-[[gnu::always_inline]] inline void setSidechainCorner(Chunk& k, const Block& b)
+// A batch: one function over every vector of the chunk in one pass. The chains of successive vectors are
+// independent, so the processor overlaps many of them; a pass that ran several long functions one after
+// the other on each vector would leave each vector's chain waiting on the one before.
+template<class Function>
+[[gnu::always_inline]] inline void overVectors(const Chunk& k, Function function)
 {
     for (int i = 0; i < k.padded; i += kFloatLanes)
-    {
-        const Floats bassWeight =
-            bassWeightOf(loadFloats(k.lowBandEnvelope + i), loadFloats(k.fullBandEnvelope + i));
-        storeFloats(k.bassWeight + i, bassWeight);
-        storeFloats(k.highPassCoefficient + i, LaneMath::exp(highPassExponentOf(bassWeight, b.c.fs)));
-    }
+        function(i);
+}
+
+// 5. Bass weight and the sidechain high-pass coefficient. At the rates of audio (from 22.1 kHz on) its
+// exponent stays within the range of the cheaper exp near 0.
+[[gnu::always_inline]] inline void setSidechainCorner(Chunk& k, const Block& b)
+{
+    const float fs = b.c.fs;
+    overVectors(k,
+                [&k, fs](int i)
+                {
+                    const Floats bassWeight =
+                        bassWeightOf(loadFloats(k.lowBandEnvelope + i), loadFloats(k.fullBandEnvelope + i));
+                    storeFloats(k.bassWeight + i, bassWeight);
+                    storeFloats(k.highPassCoefficient + i, highPassExponentOf(bassWeight, fs));
+                });
+    float* coefficients = k.highPassCoefficient;
+    if (highPassExponentOf(1.0f, fs) >= -LaneMath::kExpNearZeroLimit)
+        overVectors(k, [coefficients](int i)
+                    { storeFloats(coefficients + i, LaneMath::expNearZero(loadFloats(coefficients + i))); });
+    else
+        overVectors(k, [coefficients](int i)
+                    { storeFloats(coefficients + i, LaneMath::exp(loadFloats(coefficients + i))); });
 }
 
 // 6. The sidechain high-pass and the detector values, and 7. the detector value's envelopes: sample by
@@ -560,58 +580,87 @@ template<bool settled>
     }
 }
 
-// 10. Gain reduction and instantaneous gain per channel, from the channel's own detector value.
+// 10. Gain reduction and instantaneous gain per channel, from the channel's own detector value: the level,
+// the reduction and the gain each in a pass of its own (the gain array holds the level, then the gain's
+// exponent, on the way).
 template<bool stereo, bool settled>
 [[gnu::always_inline]] inline void computeGainReduction(Chunk& k, const SettledControls& s)
 {
-    for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
-        for (int i = 0; i < k.padded; i += kFloatLanes)
-        {
-            const Floats level = LaneMath::log10InFloat(maxOrFloor(loadFloats(k.det[ch] + i), kLevelFloor));
-            const Floats slope = k.shaping ? loadFloats(k.slope + i)
-                                           : vectorAt<settled>(k.nominalSlope, s.compressor.slope, i);
-            const Floats reduction =
-                maskAt<settled>(k.compressorActive, s.compressorActive, i)
-                    ? gainReductionOf(level, slope, vectorAt<settled>(k.threshold, s.compressor.threshold, i),
-                                      vectorAt<settled>(k.kneeWidth, s.compressor.kneeWidth, i))
-                    : 0.0f;
-            storeFloats(k.reduction[ch] + i, reduction);
-            storeFloats(k.gain[ch] + i, LaneMath::exp10InFloat(gainExponentOf(reduction)));
-        }
+    constexpr int numCh = stereo ? 2 : 1;
+    overVectors(k,
+                [&k](int i)
+                {
+                    for (int ch = 0; ch < numCh; ++ch)
+                        storeFloats(k.gain[ch] + i, LaneMath::log10InFloat(
+                                                        maxOrFloor(loadFloats(k.det[ch] + i), kLevelFloor)));
+                });
+    overVectors(k,
+                [&k, &s](int i)
+                {
+                    const Floats slope = k.shaping ? loadFloats(k.slope + i)
+                                                   : vectorAt<settled>(k.nominalSlope, s.compressor.slope, i);
+                    const Floats threshold = vectorAt<settled>(k.threshold, s.compressor.threshold, i);
+                    const Floats kneeWidth = vectorAt<settled>(k.kneeWidth, s.compressor.kneeWidth, i);
+                    const Ints active = maskAt<settled>(k.compressorActive, s.compressorActive, i);
+                    for (int ch = 0; ch < numCh; ++ch)
+                    {
+                        const Floats reduction =
+                            active ? gainReductionOf(loadFloats(k.gain[ch] + i), slope, threshold, kneeWidth)
+                                   : 0.0f;
+                        storeFloats(k.reduction[ch] + i, reduction);
+                        storeFloats(k.gain[ch] + i, gainExponentOf(reduction));
+                    }
+                });
+    overVectors(k,
+                [&k](int i)
+                {
+                    for (int ch = 0; ch < numCh; ++ch)
+                        storeFloats(k.gain[ch] + i, LaneMath::exp10InFloat(loadFloats(k.gain[ch] + i)));
+                });
 }
 
-// 11. Crest, 12. stereo link, 13. linked targets and 14. the release coefficients, in batches. A mono
-// block has link 1 and a second gain of 1.
+// 11. Crest, 12. stereo link, 13. linked targets and 14. the release coefficients (the coefficient arrays
+// hold their exponents first). A mono block has link 1 and a second gain of 1.
 template<bool stereo>
 [[gnu::always_inline]] inline void linkTargets(Chunk& k, const Block& b)
 {
     const float fs = b.c.fs;
-    for (int i = 0; i < k.padded; i += kFloatLanes)
-    {
-        const Floats crestRatio =
-            crestRatioOf(loadFloats(k.detectorAverage + i),
-                         squareRoot(meanSquareForCrest(loadFloats(k.detectorMeanSquare + i))));
-        const Floats link = stereo
-                                ? stereoLinkOf(loadFloats(k.crossProduct + i),
-                                               squareRoot(powerProductForLink(loadFloats(k.leftPower + i),
-                                                                              loadFloats(k.rightPower + i))),
-                                               loadFloats(k.bassWeight + i), crestRatio)
-                                : splat(1.0f);
+    const float releaseBaseMs = b.releaseBaseMs;
+    overVectors(k,
+                [&k, fs, releaseBaseMs](int i)
+                {
+                    const Floats crestRatio =
+                        crestRatioOf(loadFloats(k.detectorAverage + i),
+                                     squareRoot(meanSquareForCrest(loadFloats(k.detectorMeanSquare + i))));
+                    const Floats link =
+                        stereo ? stereoLinkOf(loadFloats(k.crossProduct + i),
+                                              squareRoot(powerProductForLink(loadFloats(k.leftPower + i),
+                                                                             loadFloats(k.rightPower + i))),
+                                              loadFloats(k.bassWeight + i), crestRatio)
+                               : splat(1.0f);
 
-        const Floats gain0 = loadFloats(k.gain[0] + i);
-        const Floats gain1 = stereo ? loadFloats(k.gain[1] + i) : splat(1.0f);
-        const Floats minGain = gain1 < gain0 ? gain1 : gain0;
+                    const Floats gain0 = loadFloats(k.gain[0] + i);
+                    const Floats gain1 = stereo ? loadFloats(k.gain[1] + i) : splat(1.0f);
+                    const Floats minGain = gain1 < gain0 ? gain1 : gain0;
 
-        const Floats sustain = sustainOf(crestRatio);
-        const Floats transientness = transientnessOf(crestRatio);
-        for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
-        {
-            storeFloats(k.target[ch] + i, linkedTargetOf(ch == 0 ? gain0 : gain1, link, minGain));
-            const Floats exponent = releaseExponentOf(b.releaseBaseMs, sustain, transientness,
-                                                      loadFloats(k.reduction[ch] + i), fs);
-            storeFloats(k.releaseCoefficient[ch] + i, LaneMath::exp(exponent));
-        }
-    }
+                    const Floats sustain = sustainOf(crestRatio);
+                    const Floats transientness = transientnessOf(crestRatio);
+                    for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
+                    {
+                        storeFloats(k.target[ch] + i, linkedTargetOf(ch == 0 ? gain0 : gain1, link, minGain));
+                        storeFloats(k.releaseCoefficient[ch] + i,
+                                    releaseExponentOf(releaseBaseMs, sustain, transientness,
+                                                      loadFloats(k.reduction[ch] + i), fs));
+                    }
+                });
+    // The exponents lie within -1 / (35 ms fs) and 0: inside the range of exp near 0 from 1 kHz on.
+    overVectors(k,
+                [&k](int i)
+                {
+                    for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
+                        storeFloats(k.releaseCoefficient[ch] + i,
+                                    LaneMath::expNearZero(loadFloats(k.releaseCoefficient[ch] + i)));
+                });
 }
 
 // 14. Attack and release: the compressor gain follows its target. Both candidates, then the choice, which
@@ -622,6 +671,15 @@ template<bool stereo>
     const Pair attacked = onePole(channelGain, c.attack, target);
     const Pair released = onePole(channelGain, releaseCoefficient, target);
     channelGain = target < channelGain ? attacked : released;
+}
+
+// 15. The safety clipper's target gains for a sample with a channel above the threshold (1 for a channel
+// below it). Rare, and out of line, so that the registers its tanh needs do not push the output stage's
+// recursions out of theirs.
+[[gnu::noinline, gnu::cold]] inline Pair clipperTargetsAbove(Pair m, const RateCoefficients& c)
+{
+    const Pair curve = clipperTargetOf(m, narrowed(LaneMath::tanh(widened(clipperCurveArgumentOf(m, c)))), c);
+    return m > c.clipThreshold ? curve : Pair{} + 1.0f;
 }
 
 // 15. The output stage after the compressed signal (and Crush): gain staging, DC blocker, dry/wet mix,
@@ -643,14 +701,8 @@ template<bool stereo, bool settled>
 
     // Safety clipper: the tanh curve only for a channel above the threshold, which is rare.
     const Pair m = magnitude(mixed);
-    const auto above = m > c.clipThreshold;
-    Pair clipTarget = Pair{} + 1.0f;
-    if (above[0] || (stereo && above[1]))
-    {
-        const Pair curve =
-            clipperTargetOf(m, narrowed(LaneMath::tanh(widened(clipperCurveArgumentOf(m, c)))), c);
-        clipTarget = above ? curve : clipTarget;
-    }
+    const int above = _mm_movemask_ps(m > c.clipThreshold) & (stereo ? 0x3 : 0x1);
+    const Pair clipTarget = above != 0 ? clipperTargetsAbove(m, b.c) : Pair{} + 1.0f;
     const Pair attacked = onePole(r.clipGain, c.clipAttack, clipTarget);
     const Pair released = onePole(r.clipGain, c.clipRelease, clipTarget);
     r.clipGain = clipTarget < r.clipGain ? attacked : released;

@@ -72,6 +72,19 @@ struct ExpParts
     return {p * r, scale};
 }
 
+// e^x for |x| <= 1/16 without a range reduction: the Taylor polynomial of degree 7, relative truncation
+// error below 2^-47 there, by Estrin's scheme.
+[[gnu::always_inline]] inline Doubles expNearZeroDouble(Doubles x)
+{
+    const Doubles x2 = x * x;
+    const Doubles x4 = x2 * x2;
+    const Doubles a0 = fusedMultiplyAdd(x, doubles(1.0), doubles(1.0));
+    const Doubles a1 = fusedMultiplyAdd(x, doubles(1.0 / 6.0), doubles(1.0 / 2.0));
+    const Doubles a2 = fusedMultiplyAdd(x, doubles(1.0 / 120.0), doubles(1.0 / 24.0));
+    const Doubles a3 = fusedMultiplyAdd(x, doubles(1.0 / 5040.0), doubles(1.0 / 720.0));
+    return fusedMultiplyAdd(fusedMultiplyAdd(a3, x2, a2), x4, fusedMultiplyAdd(a1, x2, a0));
+}
+
 [[gnu::always_inline]] inline Doubles expDouble(Doubles x)
 {
     const ExpParts parts = splitExp(x);
@@ -157,6 +170,16 @@ template<class Function>
 {
     return Detail::inDoublePrecision(x, [](Doubles d) { return Detail::expDouble(d); });
 }
+
+// e^x for |x| <= 1/16 (the coefficients of one-pole filters at audio rates), correctly rounded, at about
+// half the cost of exp. Larger arguments give wrong results.
+[[gnu::always_inline]] inline Floats expNearZero(Floats x)
+{
+    return Detail::inDoublePrecision(x, [](Doubles d) { return Detail::expNearZeroDouble(d); });
+}
+
+// The largest |x| that expNearZero takes.
+constexpr float kExpNearZeroLimit = 0.0625f;
 
 // 10^x, correctly rounded.
 [[gnu::always_inline]] inline Floats exp10(Floats x)

@@ -10,7 +10,7 @@ sizes=("$@")
 [ "${#sizes[@]}" -gt 0 ] || sizes=(32 64 512)
 case "$mode" in
     processor) function='ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>&*' ;;
-    sse2 | avx2) function='CompressorChain::processFast(*' ;;
+    sse2 | avx2) function='*CompressorChain::processFast(*' ;;
     *) echo "count-instructions: mode is sse2, avx2 or processor" >&2; exit 2 ;;
 esac
 seconds="${SECONDS_OF_AUDIO:-2}"

@@ -12,6 +12,8 @@ void overArray(const float* x, float* y, int count, Function function)
 inline const LaneMathBuild build{
     kFloatLanes,
     [](const float* x, float* y, int n) { overArray(x, y, n, [](Floats v) { return LaneMath::exp(v); }); },
+    [](const float* x, float* y, int n)
+    { overArray(x, y, n, [](Floats v) { return LaneMath::expNearZero(v); }); },
     [](const float* x, float* y, int n) { overArray(x, y, n, [](Floats v) { return LaneMath::exp10(v); }); },
     [](const float* x, float* y, int n) { overArray(x, y, n, [](Floats v) { return LaneMath::tanh(v); }); },
     [](const float* x, float* y, int n)

@@ -20,6 +20,7 @@ struct LaneMathBuild
 {
     int lanes;
     void (*exp)(const float*, float*, int);
+    void (*expNearZero)(const float*, float*, int);
     void (*exp10)(const float*, float*, int);
     void (*tanh)(const float*, float*, int);
     void (*log10InFloat)(const float*, float*, int);
@@ -142,6 +143,8 @@ TEST_P(LaneMath, RelativeErrorOverTheChainsDomains)
         // every float result.
         {"exp near 0", &LaneMathBuild::exp, [](long double x) { return expl(x); }, -0.1f, 0.0f},
         {"exp", &LaneMathBuild::exp, [](long double x) { return expl(x); }, -87.0f, 88.0f},
+        {"exp near 0, its whole range", &LaneMathBuild::expNearZero, [](long double x) { return expl(x); },
+         -0.0625f, 0.0625f},
         // Gains from dB / 20: reductions up to hundreds of dB.
         {"exp10", &LaneMathBuild::exp10, [](long double x) { return exp10l(x); }, -37.0f, 38.0f},
         {"exp10 of gains", &LaneMathBuild::exp10, [](long double x) { return exp10l(x); }, -3.0f, 0.0f},

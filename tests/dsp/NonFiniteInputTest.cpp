@@ -200,6 +200,37 @@ TEST(NonFiniteInput, TheRepairResetsOnlyThePoisonedStateToItsPreparedValue)
     expectSameState(poisoned, chain);
 }
 
+// The end of every block repairs state that has become non-finite whatever its cause, in both forms: one
+// member of each kind poisoned, and a delay line, which the next block's DC blocker then reads.
+TEST(NonFiniteInput, EveryBlockEndsWithPoisonedStateRepaired)
+{
+    const auto settings = heavySettings();
+    for (const auto form : {&CompressorChain::process, &CompressorChain::processFast})
+    {
+        CompressorChain chain;
+        chain.prepare(48000.0, 512, settings);
+        auto warmUp = makeBuffer(2, 4096, 48000.0);
+        processInBlocks(chain, warmUp, 512, settings);
+
+        chain.sidechainHighPass[1] = kNaN;
+        chain.slowEnvelope = kInfinity;
+        chain.smoothedPunch = kNaN;
+        chain.delayLines[0][3] = kNaN;
+        EXPECT_TRUE(chain.hasNonFiniteState());
+
+        ScopedNoDenormals noDenormals;
+        for (int block = 0; block < 2; ++block)
+        {
+            auto buffer = makeBuffer(2, 512, 48000.0);
+            (chain.*form)(buffer.getArrayOfWritePointers(), 2, 512, settings);
+            EXPECT_FALSE(chain.hasNonFiniteState()) << "block " << block;
+        }
+        for (const auto& line : chain.delayLines)
+            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](float v) { return std::isfinite(v); }));
+        EXPECT_EQ(chain.smoothedPunch, 1.0f);
+    }
+}
+
 TEST(NonFiniteInput, FiniteInputIsProcessedExactlyAsWithoutTheRepair)
 {
     // Extreme but finite material: loud, tiny, silent and denormal stretches, at full drive.
