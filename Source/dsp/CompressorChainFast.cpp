@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstring>
 #include <immintrin.h>
+#include <utility>
 
 #define ZORO_BUILD_NAMESPACE zoro::fastchain
 #define ZORO_BUILD_FILE "dsp/FastChainSteps.inl"

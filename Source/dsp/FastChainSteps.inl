@@ -140,9 +140,11 @@ struct Block
     std::int32_t transientHoldLength;
 };
 
-// The per-sample values that one step hands to the next within a chunk, for sample i of the chunk;
-// arrays of two are per channel. The steps fill them up to `length`, and the sample-by-sample steps pad
-// the rest of the last vector (up to `padded`) with zeros, so that the batches read only defined lanes.
+// The per-sample values that one step hands to the next within a chunk, for sample i of the chunk. Values
+// per channel are arrays of pairs (Lanes.inl: loadPair), which the sample-by-sample steps read and write
+// with one instruction and the batches take as they come, per lane. The steps fill them up to `length`,
+// and the sample-by-sample steps pad the rest of the last vector (up to `padded`) with zeros, so that the
+// batches read only defined lanes.
 struct Chunk
 {
     int start = 0;         // first sample in the block
@@ -151,22 +153,23 @@ struct Chunk
     bool shaping = false;  // Punch shapes transients somewhere in the chunk: slope and crushEase are filled
     bool crushing = false; // Crush is on somewhere in the chunk
 
-    alignas(64) float x[2][kChunkSize];   // 3. the input as the chain takes it
-    alignas(64) float g[2][kChunkSize];   // 3. detector input
-    alignas(64) float dry[2][kChunkSize]; // 3. delayed dry input
+    alignas(64) float x[2][kChunkSize];         // 3. the input as the chain takes it, per channel
+    alignas(64) float dry[2][kChunkSize];       // 3. delayed dry input, per channel
+    alignas(64) float gPairs[2 * kChunkSize];   // 3. detector input
+    alignas(64) float dryPairs[2 * kChunkSize]; // 3. delayed dry input
     alignas(64) float crossProduct[kChunkSize], leftPower[kChunkSize], rightPower[kChunkSize]; // 4.
     alignas(64) float lowBandEnvelope[kChunkSize], fullBandEnvelope[kChunkSize];   // 5. before the update
     alignas(64) float bassWeight[kChunkSize], highPassCoefficient[kChunkSize];     // 5.
-    alignas(64) float det[2][kChunkSize];                                          // 6.
+    alignas(64) float detPairs[2 * kChunkSize];                                    // 6.
     alignas(64) float D[kChunkSize];                                               // 6.
     alignas(64) float detectorMeanSquare[kChunkSize], detectorAverage[kChunkSize]; // 7.
     alignas(64) float fastEnvelope[kChunkSize], slowEnvelope[kChunkSize];          // 7.
     alignas(64) std::int32_t windowCounter[kChunkSize]; // 8. counter of the window, before its decrement
-    alignas(64) float slope[kChunkSize], crushEase[kChunkSize];                 // 9. where shaping
-    alignas(64) float reduction[2][kChunkSize], gain[2][kChunkSize];            // 10.
-    alignas(64) float target[2][kChunkSize], releaseCoefficient[2][kChunkSize]; // 13. and 14.
-    alignas(64) float channelGain[2][kChunkSize], wet[2][kChunkSize];           // 15. with Crush
-    alignas(64) float crushAmount[2][kChunkSize], saturated[2][kChunkSize];     // 15. with Crush
+    alignas(64) float slope[kChunkSize], crushEase[kChunkSize];                         // 9. where shaping
+    alignas(64) float reductionPairs[2 * kChunkSize], gainPairs[2 * kChunkSize];        // 10.
+    alignas(64) float targetPairs[2 * kChunkSize], releasePairs[2 * kChunkSize];        // 13. and 14.
+    alignas(64) float channelGainPairs[2 * kChunkSize], wetPairs[2 * kChunkSize];       // 15. with Crush
+    alignas(64) float crushAmountPairs[2 * kChunkSize], saturatedPairs[2 * kChunkSize]; // 15. with Crush
 
     // 1. While the controls glide: the smoothed controls of each sample and what follows from them (in a
     // settled chunk the cache's SettledControls hold them for every sample).
@@ -227,6 +230,11 @@ template<bool settled>
 {
     for (int i = k.length; i < k.padded; ++i)
         values[i] = 0.0f;
+}
+[[gnu::always_inline]] inline void padPairsTail(float* pairs, const Chunk& k)
+{
+    for (int i = 2 * k.length; i < 2 * k.padded; ++i)
+        pairs[i] = 0.0f;
 }
 
 // The smoothed controls in the order of ControlIndex.
@@ -402,6 +410,8 @@ template<bool stereo, bool settled>
     r.delayWriteIndex = writeIndex;
     padTail(k.dry[0], k);
     padTail(k.dry[1], k);
+    for (int i = 0; i < k.padded; i += kFloatLanes)
+        storeInterleaved(k.dryPairs + 2 * i, loadFloats(k.dry[0] + i), loadFloats(k.dry[1] + i));
 }
 
 // 3. The input as the chain takes it and the detector input, in batches (a mono block's second channel
@@ -409,8 +419,10 @@ template<bool stereo, bool settled>
 template<bool stereo, bool settled>
 [[gnu::always_inline]] inline void takeInputs(Chunk& k, const Block& b, const SettledControls& s)
 {
-    for (int ch = 0; ch < 2; ++ch)
-        for (int i = 0; i < k.padded; i += kFloatLanes)
+    for (int i = 0; i < k.padded; i += kFloatLanes)
+    {
+        Floats g[2];
+        for (int ch = 0; ch < 2; ++ch)
         {
             Floats in{};
             if (ch < (stereo ? 2 : 1))
@@ -424,8 +436,10 @@ template<bool stereo, bool settled>
             }
             const Floats x = boundedInput(in);
             storeFloats(k.x[ch] + i, x);
-            storeFloats(k.g[ch] + i, x * vectorAt<settled>(k.smoothed[inputGainControl], s.smoothed[0], i));
+            g[ch] = x * vectorAt<settled>(k.smoothed[inputGainControl], s.smoothed[inputGainControl], i);
         }
+        storeInterleaved(k.gPairs + 2 * i, g[0], g[1]);
+    }
 }
 
 // 4. Stereo statistics, the low band of 6 and the corner envelopes of 7: everything the adaptive
@@ -437,7 +451,7 @@ template<bool stereo>
     const RateCoefficients c = b.c;
     for (int i = 0; i < k.length; ++i)
     {
-        const Pair g = pairOf(k.g[0][i], k.g[1][i]);
+        const Pair g = loadPair(k.gPairs, i);
 
         // 4. Stereo statistics: g1 g0, g0 g0 and g1 g1 in lanes 0 to 2.
         if (stereo)
@@ -511,15 +525,14 @@ template<bool stereo>
     const Pair envelopeCoefficients{c.detectorMeanSquare, c.detectorAverage, c.fastEnvelope, c.slowEnvelope};
     for (int i = 0; i < k.length; ++i)
     {
-        const Pair g = pairOf(k.g[0][i], k.g[1][i]);
+        const Pair g = loadPair(k.gPairs, i);
 
         // 6. Sidechain high-pass and the detector value D, the larger channel's raised from 0.
         r.sidechainHighPass =
             highPassStep(r.sidechainHighPass, k.highPassCoefficient[i], g, r.sidechainPrevInput);
         r.sidechainPrevInput = g;
         const Pair det = detectorValueOf(r.sidechainHighPass, g);
-        k.det[0][i] = det[0];
-        k.det[1][i] = det[1];
+        storePair(k.detPairs, i, det);
         float D = det[0] > 0.0f ? det[0] : 0.0f;
         if (stereo && det[1] > D)
             D = det[1];
@@ -532,9 +545,9 @@ template<bool stereo>
         k.fastEnvelope[i] = r.detectorEnvelopes[2];
         k.slowEnvelope[i] = r.detectorEnvelopes[3];
     }
-    for (float* values :
-         {k.det[0], k.det[1], k.D, k.detectorMeanSquare, k.detectorAverage, k.fastEnvelope, k.slowEnvelope})
+    for (float* values : {k.D, k.detectorMeanSquare, k.detectorAverage, k.fastEnvelope, k.slowEnvelope})
         padTail(values, k);
+    padPairsTail(k.detPairs, k);
 }
 
 // 8. Transient window: the counter sample by sample (where a window opens, how far each has run), then
@@ -580,87 +593,100 @@ template<bool settled>
     }
 }
 
+// A batch over arrays of pairs: function(pairs, perSample, half) for each vector of pairs, which holds the
+// pairs of the first (half 0) or second (half 1) half of the samples of the per-sample vector at
+// perSample.
+template<class Function>
+[[gnu::always_inline]] inline void overPairVectors(const Chunk& k, Function function)
+{
+    for (int i = 0; i < k.padded; i += kFloatLanes)
+    {
+        function(2 * i, i, 0);
+        function(2 * i + kFloatLanes, i, 1);
+    }
+}
+
+// A per-sample vector's values for the pairs of one half of its samples.
+[[gnu::always_inline]] inline Floats forPairs(Floats perSample, int half)
+{
+    return half == 0 ? forPairsOfLowHalf(perSample) : forPairsOfHighHalf(perSample);
+}
+[[gnu::always_inline]] inline Ints forPairs(Ints perSample, int half)
+{
+    return (Ints)forPairs((Floats)perSample, half);
+}
+
 // 10. Gain reduction and instantaneous gain per channel, from the channel's own detector value: the level,
 // the reduction and the gain each in a pass of its own (the gain array holds the level, then the gain's
-// exponent, on the way).
+// exponent, on the way). A mono block's second channel has reduction 0 and gain 1.
 template<bool stereo, bool settled>
 [[gnu::always_inline]] inline void computeGainReduction(Chunk& k, const SettledControls& s)
 {
-    constexpr int numCh = stereo ? 2 : 1;
-    overVectors(k,
-                [&k](int i)
-                {
-                    for (int ch = 0; ch < numCh; ++ch)
-                        storeFloats(k.gain[ch] + i, LaneMath::log10InFloat(
-                                                        maxOrFloor(loadFloats(k.det[ch] + i), kLevelFloor)));
-                });
-    overVectors(k,
-                [&k, &s](int i)
-                {
-                    const Floats slope = k.shaping ? loadFloats(k.slope + i)
-                                                   : vectorAt<settled>(k.nominalSlope, s.compressor.slope, i);
-                    const Floats threshold = vectorAt<settled>(k.threshold, s.compressor.threshold, i);
-                    const Floats kneeWidth = vectorAt<settled>(k.kneeWidth, s.compressor.kneeWidth, i);
-                    const Ints active = maskAt<settled>(k.compressorActive, s.compressorActive, i);
-                    for (int ch = 0; ch < numCh; ++ch)
-                    {
-                        const Floats reduction =
-                            active ? gainReductionOf(loadFloats(k.gain[ch] + i), slope, threshold, kneeWidth)
-                                   : 0.0f;
-                        storeFloats(k.reduction[ch] + i, reduction);
-                        storeFloats(k.gain[ch] + i, gainExponentOf(reduction));
-                    }
-                });
-    overVectors(k,
-                [&k](int i)
-                {
-                    for (int ch = 0; ch < numCh; ++ch)
-                        storeFloats(k.gain[ch] + i, LaneMath::exp10InFloat(loadFloats(k.gain[ch] + i)));
-                });
+    for (int p = 0; p < 2 * k.padded; p += kFloatLanes)
+        storeFloats(k.gainPairs + p,
+                    LaneMath::log10InFloat(maxOrFloor(loadFloats(k.detPairs + p), kLevelFloor)));
+
+    const Ints processed = stereo ? Ints{} - 1 : channel0Lanes();
+    overPairVectors(
+        k,
+        [&k, &s, processed](int p, int i, int half)
+        {
+            const Floats slope =
+                forPairs(k.shaping ? loadFloats(k.slope + i)
+                                   : vectorAt<settled>(k.nominalSlope, s.compressor.slope, i),
+                         half);
+            const Floats threshold =
+                forPairs(vectorAt<settled>(k.threshold, s.compressor.threshold, i), half);
+            const Floats kneeWidth =
+                forPairs(vectorAt<settled>(k.kneeWidth, s.compressor.kneeWidth, i), half);
+            const Ints active =
+                forPairs(maskAt<settled>(k.compressorActive, s.compressorActive, i), half) & processed;
+            const Floats reduction =
+                active ? gainReductionOf(loadFloats(k.gainPairs + p), slope, threshold, kneeWidth) : 0.0f;
+            storeFloats(k.reductionPairs + p, reduction);
+            storeFloats(k.gainPairs + p, gainExponentOf(reduction));
+        });
+
+    for (int p = 0; p < 2 * k.padded; p += kFloatLanes)
+        storeFloats(k.gainPairs + p, LaneMath::exp10InFloat(loadFloats(k.gainPairs + p)));
 }
 
-// 11. Crest, 12. stereo link, 13. linked targets and 14. the release coefficients (the coefficient arrays
-// hold their exponents first). A mono block has link 1 and a second gain of 1.
+// 11. Crest, 12. stereo link, 13. linked targets and 14. the release coefficients (the coefficient array
+// holds their exponents first). A mono block has link 1 and a second gain of 1.
 template<bool stereo>
 [[gnu::always_inline]] inline void linkTargets(Chunk& k, const Block& b)
 {
     const float fs = b.c.fs;
     const float releaseBaseMs = b.releaseBaseMs;
-    overVectors(k,
-                [&k, fs, releaseBaseMs](int i)
-                {
-                    const Floats crestRatio =
-                        crestRatioOf(loadFloats(k.detectorAverage + i),
-                                     squareRoot(meanSquareForCrest(loadFloats(k.detectorMeanSquare + i))));
-                    const Floats link =
-                        stereo ? stereoLinkOf(loadFloats(k.crossProduct + i),
-                                              squareRoot(powerProductForLink(loadFloats(k.leftPower + i),
-                                                                             loadFloats(k.rightPower + i))),
-                                              loadFloats(k.bassWeight + i), crestRatio)
-                               : splat(1.0f);
+    for (int i = 0; i < k.padded; i += kFloatLanes)
+    {
+        const Floats crestRatio =
+            crestRatioOf(loadFloats(k.detectorAverage + i),
+                         squareRoot(meanSquareForCrest(loadFloats(k.detectorMeanSquare + i))));
+        const Floats link = stereo
+                                ? stereoLinkOf(loadFloats(k.crossProduct + i),
+                                               squareRoot(powerProductForLink(loadFloats(k.leftPower + i),
+                                                                              loadFloats(k.rightPower + i))),
+                                               loadFloats(k.bassWeight + i), crestRatio)
+                                : splat(1.0f);
+        const Floats sustain = sustainOf(crestRatio);
+        const Floats transientness = transientnessOf(crestRatio);
+        for (int half = 0; half < 2; ++half)
+        {
+            const int p = 2 * i + half * kFloatLanes;
+            const Floats gains = loadFloats(k.gainPairs + p);
+            const Floats gain0 = channel0OfPairs(gains), gain1 = channel1OfPairs(gains);
+            const Floats minGain = gain1 < gain0 ? gain1 : gain0;
+            storeFloats(k.targetPairs + p, linkedTargetOf(gains, forPairs(link, half), minGain));
+            storeFloats(k.releasePairs + p, releaseExponentOf(releaseBaseMs, forPairs(sustain, half),
+                                                              forPairs(transientness, half),
+                                                              loadFloats(k.reductionPairs + p), fs));
+        }
+    }
 
-                    const Floats gain0 = loadFloats(k.gain[0] + i);
-                    const Floats gain1 = stereo ? loadFloats(k.gain[1] + i) : splat(1.0f);
-                    const Floats minGain = gain1 < gain0 ? gain1 : gain0;
-
-                    const Floats sustain = sustainOf(crestRatio);
-                    const Floats transientness = transientnessOf(crestRatio);
-                    for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
-                    {
-                        storeFloats(k.target[ch] + i, linkedTargetOf(ch == 0 ? gain0 : gain1, link, minGain));
-                        storeFloats(k.releaseCoefficient[ch] + i,
-                                    releaseExponentOf(releaseBaseMs, sustain, transientness,
-                                                      loadFloats(k.reduction[ch] + i), fs));
-                    }
-                });
     // The exponents lie within -1 / (35 ms fs) and 0: inside the range of exp near 0 from 1 kHz on.
-    overVectors(k,
-                [&k](int i)
-                {
-                    for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
-                        storeFloats(k.releaseCoefficient[ch] + i,
-                                    LaneMath::expNearZero(loadFloats(k.releaseCoefficient[ch] + i)));
-                });
+    for (int p = 0; p < 2 * k.padded; p += kFloatLanes)
+        storeFloats(k.releasePairs + p, LaneMath::expNearZero(loadFloats(k.releasePairs + p)));
 }
 
 // 14. Attack and release: the compressor gain follows its target. Both candidates, then the choice, which
@@ -689,7 +715,7 @@ template<bool stereo, bool settled>
                                                 const SettledControls& s)
 {
     const RateCoefficients c = b.c;
-    const Pair dry = pairOf(k.dry[0][i], k.dry[1][i]);
+    const Pair dry = loadPair(k.dryPairs, i);
     const Pair pre =
         stagedGainOf(wet, at<settled>(k.makeupGain, s.makeupGain, i),
                      at<settled>(k.smoothed[trimGainControl], s.smoothed[trimGainControl], i),
@@ -722,13 +748,48 @@ template<bool stereo, bool settled>
 {
     for (int i = 0; i < k.length; ++i)
     {
-        followTarget(r.channelGain, pairOf(k.target[0][i], stereo ? k.target[1][i] : 1.0f),
-                     pairOf(k.releaseCoefficient[0][i], stereo ? k.releaseCoefficient[1][i] : 1.0f), b.c);
-        const Pair dry = pairOf(k.dry[0][i], k.dry[1][i]);
-        const Pair wet = (dry * at<settled>(k.smoothed[inputGainControl], s.smoothed[inputGainControl], i)) *
+        followTarget(r.channelGain, loadPair(k.targetPairs, i), loadPair(k.releasePairs, i), b.c);
+        const Pair wet = (loadPair(k.dryPairs, i) *
+                          at<settled>(k.smoothed[inputGainControl], s.smoothed[inputGainControl], i)) *
                          r.channelGain;
         finishSample<stereo, settled>(wet, i, k, r, b, s);
     }
+}
+
+// 15. Crush's depth, amount and saturation, in two batches (the depth curve, then the saturation) whose
+// arrays hold the gain's level and the depth on the way.
+template<bool settled>
+[[gnu::always_inline]] inline void shapeCrush(Chunk& k, const SettledControls& s)
+{
+    const CrushShape<float>& shape = s.crushShape;
+    overPairVectors(
+        k,
+        [&k, &shape](int p, int i, int half)
+        {
+            const Floats level =
+                LaneMath::log10InFloat(maxOrFloor(loadFloats(k.channelGainPairs + p), kGainFloor));
+            const Floats depth = crushDepthOf(
+                level, forPairs(vectorAt<settled>(k.crushOnset, shape.onset, i), half),
+                forPairs(vectorAt<settled>(k.crushDepthDenominator, shape.depthDenominator, i), half));
+            storeFloats(
+                k.crushAmountPairs + p,
+                LaneMath::pow(depth, forPairs(vectorAt<settled>(k.crushExponent, shape.exponent, i), half)));
+        });
+    overPairVectors(k,
+                    [&k, &s, &shape](int p, int i, int half)
+                    {
+                        Floats depth =
+                            loadFloats(k.crushAmountPairs + p) *
+                            forPairs(vectorAt<settled>(k.crushLowPunchBoost, shape.lowPunchBoost, i), half);
+                        if (k.shaping)
+                            depth = depth * forPairs(loadFloats(k.crushEase + i), half); // 1 outside a window
+                        const Floats crush = forPairs(
+                            vectorAt<settled>(k.smoothed[crushControl], s.smoothed[crushControl], i), half);
+                        const Floats amount = crushAmountOf(crush, squareRoot(crushRootArgumentOf(depth)));
+                        storeFloats(k.crushAmountPairs + p, amount);
+                        storeFloats(k.saturatedPairs + p,
+                                    LaneMath::tanh(saturationArgumentOf(loadFloats(k.wetPairs + p), amount)));
+                    });
 }
 
 // 14. and 15. with Crush: the compressor gain and the compressed signal sample by sample, Crush's curve
@@ -739,56 +800,31 @@ template<bool stereo, bool settled>
 {
     for (int i = 0; i < k.length; ++i)
     {
-        followTarget(r.channelGain, pairOf(k.target[0][i], stereo ? k.target[1][i] : 1.0f),
-                     pairOf(k.releaseCoefficient[0][i], stereo ? k.releaseCoefficient[1][i] : 1.0f), b.c);
-        const Pair dry = pairOf(k.dry[0][i], k.dry[1][i]);
-        const Pair wet = (dry * at<settled>(k.smoothed[inputGainControl], s.smoothed[inputGainControl], i)) *
-                         r.channelGain;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            k.channelGain[ch][i] = r.channelGain[ch];
-            k.wet[ch][i] = wet[ch];
-        }
+        followTarget(r.channelGain, loadPair(k.targetPairs, i), loadPair(k.releasePairs, i), b.c);
+        storePair(k.channelGainPairs, i, r.channelGain);
+        storePair(k.wetPairs, i,
+                  (loadPair(k.dryPairs, i) *
+                   at<settled>(k.smoothed[inputGainControl], s.smoothed[inputGainControl], i)) *
+                      r.channelGain);
     }
-    for (int ch = 0; ch < 2; ++ch)
-    {
-        padTail(k.channelGain[ch], k);
-        padTail(k.wet[ch], k);
-    }
+    padPairsTail(k.channelGainPairs, k);
+    padPairsTail(k.wetPairs, k);
 
-    // 15. Crush's depth, amount and saturation.
-    for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
-        for (int i = 0; i < k.padded; i += kFloatLanes)
-        {
-            const Floats gainLevel =
-                LaneMath::log10InFloat(maxOrFloor(loadFloats(k.channelGain[ch] + i), kGainFloor));
-            Floats depth =
-                crushDepthOf(gainLevel, vectorAt<settled>(k.crushOnset, s.crushShape.onset, i),
-                             vectorAt<settled>(k.crushDepthDenominator, s.crushShape.depthDenominator, i));
-            depth = LaneMath::pow(depth, vectorAt<settled>(k.crushExponent, s.crushShape.exponent, i));
-            depth = depth * vectorAt<settled>(k.crushLowPunchBoost, s.crushShape.lowPunchBoost, i);
-            if (k.shaping)
-                depth = depth * loadFloats(k.crushEase + i); // 1 outside a shaped window
-            const Floats crush = vectorAt<settled>(k.smoothed[crushControl], s.smoothed[crushControl], i);
-            const Floats amount = crushAmountOf(crush, squareRoot(crushRootArgumentOf(depth)));
-            storeFloats(k.crushAmount[ch] + i, amount);
-            storeFloats(k.saturated[ch] + i,
-                        LaneMath::tanh(saturationArgumentOf(loadFloats(k.wet[ch] + i), amount)));
-        }
+    shapeCrush<settled>(k, s);
 
     for (int i = 0; i < k.length; ++i)
     {
-        Pair wet = pairOf(k.wet[0][i], k.wet[1][i]);
+        Pair wet = loadPair(k.wetPairs, i);
         if (settled ? s.crushOn : k.crushOn[i] != 0)
         {
-            Pair sat = pairOf(k.saturated[0][i], stereo ? k.saturated[1][i] : 0.0f);
+            Pair sat = loadPair(k.saturatedPairs, i);
             if (settled ? s.crushHard : k.crushHard[i] != 0)
             {
                 const float h = at<settled>(k.crushHardCeiling, s.crushHardCeiling, i);
                 r.crushLowpass = onePole(r.crushLowpass, b.c.crushLowpass, clampTo(sat, -h, h));
                 sat = crossfade(sat, r.crushLowpass, at<settled>(k.crushHardBlend, s.crushHardBlend, i));
             }
-            wet = crossfade(wet, sat, pairOf(k.crushAmount[0][i], stereo ? k.crushAmount[1][i] : 0.0f));
+            wet = crossfade(wet, sat, loadPair(k.crushAmountPairs, i));
         }
         finishSample<stereo, settled>(wet, i, k, r, b, s);
     }

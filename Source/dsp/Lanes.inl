@@ -120,3 +120,80 @@ constexpr __mmask8 kAllDoubleLanes = 0xff;
 {
     std::memcpy(destination, &v, sizeof(v));
 }
+
+// Arrays of pairs: the two channels of sample i at [2 i] and [2 i + 1], so that a sample-by-sample step
+// reads or writes both with one instruction. A full vector of such an array holds kFloatLanes / 2
+// samples.
+[[gnu::always_inline]] inline Pair loadPair(const float* pairs, int i)
+{
+    return (Pair)_mm_loadl_epi64(reinterpret_cast<const __m128i*>(pairs + 2 * i)); // lanes 2 and 3 zero
+}
+
+[[gnu::always_inline]] inline void storePair(float* pairs, int i, Pair v)
+{
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(pairs + 2 * i), (__m128i)v);
+}
+
+namespace Shuffles
+{
+template<int... I>
+[[gnu::always_inline]] inline Floats interleavedLow(Floats a, Floats b, std::integer_sequence<int, I...>)
+{
+    return __builtin_shufflevector(a, b, (I % 2 == 0 ? I / 2 : kFloatLanes + I / 2)...);
+}
+template<int... I>
+[[gnu::always_inline]] inline Floats interleavedHigh(Floats a, Floats b, std::integer_sequence<int, I...>)
+{
+    return __builtin_shufflevector(a, b,
+                                   (I % 2 == 0 ? kFloatLanes / 2 + I / 2 : kFloatLanes * 3 / 2 + I / 2)...);
+}
+template<int Offset, int... I>
+[[gnu::always_inline]] inline Floats eachTwice(Floats v, std::integer_sequence<int, I...>)
+{
+    return __builtin_shufflevector(v, v, (Offset + I / 2)...);
+}
+template<int Lane, int... I>
+[[gnu::always_inline]] inline Floats laneOfEachPair(Floats v, std::integer_sequence<int, I...>)
+{
+    return __builtin_shufflevector(v, v, (I / 2 * 2 + Lane)...);
+}
+template<int... I>
+[[gnu::always_inline]] inline Ints laneIndices(std::integer_sequence<int, I...>)
+{
+    return Ints{I...};
+}
+using Lanes = std::make_integer_sequence<int, kFloatLanes>;
+} // namespace Shuffles
+
+// Two per-channel vectors of kFloatLanes samples each into a pairs array (two vectors' worth).
+[[gnu::always_inline]] inline void storeInterleaved(float* pairs, Floats channel0, Floats channel1)
+{
+    storeFloats(pairs, Shuffles::interleavedLow(channel0, channel1, Shuffles::Lanes{}));
+    storeFloats(pairs + kFloatLanes, Shuffles::interleavedHigh(channel0, channel1, Shuffles::Lanes{}));
+}
+
+// A per-sample vector spread over the pairs of its first or second half of samples: each value twice.
+[[gnu::always_inline]] inline Floats forPairsOfLowHalf(Floats perSample)
+{
+    return Shuffles::eachTwice<0>(perSample, Shuffles::Lanes{});
+}
+[[gnu::always_inline]] inline Floats forPairsOfHighHalf(Floats perSample)
+{
+    return Shuffles::eachTwice<kFloatLanes / 2>(perSample, Shuffles::Lanes{});
+}
+
+// Channel 0's or channel 1's value of each pair, in both lanes of the pair.
+[[gnu::always_inline]] inline Floats channel0OfPairs(Floats pairs)
+{
+    return Shuffles::laneOfEachPair<0>(pairs, Shuffles::Lanes{});
+}
+[[gnu::always_inline]] inline Floats channel1OfPairs(Floats pairs)
+{
+    return Shuffles::laneOfEachPair<1>(pairs, Shuffles::Lanes{});
+}
+
+// All ones in the lanes of channel 0, zeros in those of channel 1.
+[[gnu::always_inline]] inline Ints channel0Lanes()
+{
+    return (Shuffles::laneIndices(Shuffles::Lanes{}) & 1) == 0;
+}

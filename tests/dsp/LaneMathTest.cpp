@@ -11,6 +11,7 @@
 #include <limits>
 #include <math.h>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace
