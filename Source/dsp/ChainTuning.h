@@ -425,6 +425,14 @@ template<class T, class Slope, class Threshold, class Knee>
     return kneeWidth > kSoftKneeMinimumDb ? soft : hard;
 }
 
+// 10. The level (dB) at and below which gainReductionOf gives 0: the knee's start, or the threshold with a
+// hard knee.
+template<class T>
+[[gnu::always_inline]] inline T reductionStartDbOf(const CompressorSettings<T>& s)
+{
+    return s.kneeWidth > kSoftKneeMinimumDb ? s.threshold - s.kneeWidth / 2.0f : s.threshold;
+}
+
 // 10. The channel's instantaneous gain is 10 raised to this.
 template<class T>
 [[gnu::always_inline]] inline T gainExponentOf(T reduction)

@@ -133,6 +133,7 @@ public:
             bool autoMakeup = false;
             ChainTuning::CompressorSettings<float> compressor{};
             bool compressorActive = false;
+            float reductionStartLevel = 0.0f; // a detector value surely below it gives no gain reduction
             float makeupGain = 1.0f;
             int delay = 0;
             bool shapesTransients = false;

@@ -253,6 +253,12 @@ template<bool settled>
     s.autoMakeup = b.targets.autoMakeup;
     s.compressor = compressorSettingsFor(r.smoothedCompress);
     s.compressorActive = compressorActive(r.smoothedCompress);
+    // The detector values that surely lie below the reduction's start: 10^(start / 20), less a margin far
+    // beyond the error of the float-precision log10 that the reduction takes; all of them, when off.
+    s.reductionStartLevel =
+        s.compressorActive
+            ? LaneMath::exp10(splat(reductionStartDbOf(s.compressor) / 20.0f))[0] * (1.0f - 1.0e-5f)
+            : __builtin_inff();
     s.makeupGain = b.targets.autoMakeup ? LaneMath::exp10(splat(s.compressor.makeupExponent))[0] : 1.0f;
     s.delay = delaySamplesFor(b.c, r.smoothedPunch);
     s.shapesTransients = punchShapesTransients(r.smoothedPunch);
@@ -326,13 +332,8 @@ template<bool settled>
         crushing |= on;
     }
     // The padded lanes repeat nothing: their controls are 0, which shapes and crushes nothing.
-    k.shaping = false;
-    k.crushing = false;
-    for (int lane = 0; lane < kFloatLanes; ++lane)
-    {
-        k.shaping |= shapes[lane] != 0;
-        k.crushing |= crushing[lane] != 0;
-    }
+    k.shaping = anyLane(shapes);
+    k.crushing = anyLane(crushing);
 }
 
 // Copies count floats from a circular buffer of `size` floats, starting at `from`, and back.
@@ -442,109 +443,105 @@ template<bool stereo, bool settled>
     }
 }
 
-// 4. Stereo statistics, the low band of 6 and the corner envelopes of 7: everything the adaptive
-// sidechain corner of step 5 depends on, which does not depend on the sidechain filter itself. Sample by
-// sample, three recursions side by side.
+// 4. Stereo statistics, the low band of 6 and the corner envelopes of 7 for sample i: everything the
+// adaptive sidechain corner of step 5 depends on, which does not depend on the sidechain filter itself.
 template<bool stereo>
-[[gnu::always_inline]] inline void filterLowBand(Chunk& k, Registers& r, const Block& b)
+[[gnu::always_inline]] inline void filterLowBand(Chunk& k, Registers& r, const RateCoefficients& c, int i)
+{
+    const Pair g = loadPair(k.gPairs, i);
+
+    // 4. Stereo statistics: g1 g0, g0 g0 and g1 g1 in lanes 0 to 2.
+    if (stereo)
+    {
+        r.stereoStatistics =
+            onePole(r.stereoStatistics, c.smoothing,
+                    __builtin_shufflevector(g, g, 1, 0, 1, 3) * __builtin_shufflevector(g, g, 0, 0, 1, 3));
+        k.crossProduct[i] = r.stereoStatistics[0];
+        k.leftPower[i] = r.stereoStatistics[1];
+        k.rightPower[i] = r.stereoStatistics[2];
+    }
+
+    // 5. The envelopes before this sample's update set its sidechain corner.
+    k.lowBandEnvelope[i] = r.cornerEnvelopes[0];
+    k.fullBandEnvelope[i] = r.cornerEnvelopes[1];
+
+    // 6. Low band, and in lanes 0 and 1 the largest over the channels of |low band| and |g|, each raised
+    // from 0.
+    r.lowBandState = onePole(r.lowBandState, c.lowBand, g);
+    const Pair magnitudes = magnitude(__builtin_shufflevector(r.lowBandState, g, 0, 4, 1, 5));
+    Pair largest = raised(Pair{}, magnitudes);
+    if (stereo)
+        largest = raised(largest, __builtin_shufflevector(magnitudes, magnitudes, 2, 3, 2, 3));
+    r.inputPeaks = raised(r.inputPeaks, largest);
+
+    // 7. The two envelopes of the corner.
+    r.cornerEnvelopes = onePole(r.cornerEnvelopes, c.cornerEnvelope, largest);
+}
+
+// 5. Bass weight and the sidechain high-pass coefficient for the samples [from, to) (whole vectors). At
+// the rates of audio (from 22.1 kHz on) the coefficient's exponent stays within the range of the cheaper
+// exp near 0.
+[[gnu::always_inline]] inline void setSidechainCorner(Chunk& k, const RateCoefficients& c, int from, int to)
+{
+    for (int i = from; i < to; i += kFloatLanes)
+    {
+        const Floats bassWeight =
+            bassWeightOf(loadFloats(k.lowBandEnvelope + i), loadFloats(k.fullBandEnvelope + i));
+        storeFloats(k.bassWeight + i, bassWeight);
+        storeFloats(k.highPassCoefficient + i, highPassExponentOf(bassWeight, c.fs));
+    }
+    float* coefficients = k.highPassCoefficient;
+    if (highPassExponentOf(1.0f, c.fs) >= -LaneMath::kExpNearZeroLimit)
+        for (int i = from; i < to; i += kFloatLanes)
+            storeFloats(coefficients + i, LaneMath::expNearZero(loadFloats(coefficients + i)));
+    else
+        for (int i = from; i < to; i += kFloatLanes)
+            storeFloats(coefficients + i, LaneMath::exp(loadFloats(coefficients + i)));
+}
+
+// 6. The sidechain high-pass and the detector values, and 7. the detector value's envelopes, for sample i.
+template<bool stereo>
+[[gnu::always_inline]] inline void filterHighPass(Chunk& k, Registers& r, Pair envelopeCoefficients, int i)
+{
+    const Pair g = loadPair(k.gPairs, i);
+
+    // 6. Sidechain high-pass and the detector value D, the larger channel's raised from 0.
+    r.sidechainHighPass =
+        highPassStep(r.sidechainHighPass, k.highPassCoefficient[i], g, r.sidechainPrevInput);
+    r.sidechainPrevInput = g;
+    const Pair det = detectorValueOf(r.sidechainHighPass, g);
+    storePair(k.detPairs, i, det);
+    float D = det[0] > 0.0f ? det[0] : 0.0f;
+    if (stereo && det[1] > D)
+        D = det[1];
+    k.D[i] = D;
+
+    // 7. Envelopes of the detector value: D^2, D, D, D into their lanes.
+    r.detectorEnvelopes = onePole(r.detectorEnvelopes, envelopeCoefficients, Pair{D * D, D, D, D});
+    k.detectorMeanSquare[i] = r.detectorEnvelopes[0];
+    k.detectorAverage[i] = r.detectorEnvelopes[1];
+    k.fastEnvelope[i] = r.detectorEnvelopes[2];
+    k.slowEnvelope[i] = r.detectorEnvelopes[3];
+}
+
+// Steps 4 to 7, the detection: the low band's recursions sample by sample, the sidechain corners in a
+// batch, then the sidechain filter's recursions sample by sample. (The sidechain filter of one stretch of
+// samples in one loop with the low band of the next measures no faster: the loop then has more work per
+// sample than the processor can start.)
+template<bool stereo>
+[[gnu::always_inline]] inline void detect(Chunk& k, Registers& r, const Block& b)
 {
     const RateCoefficients c = b.c;
     for (int i = 0; i < k.length; ++i)
-    {
-        const Pair g = loadPair(k.gPairs, i);
-
-        // 4. Stereo statistics: g1 g0, g0 g0 and g1 g1 in lanes 0 to 2.
-        if (stereo)
-        {
-            r.stereoStatistics = onePole(r.stereoStatistics, c.smoothing,
-                                         __builtin_shufflevector(g, g, 1, 0, 1, 3) *
-                                             __builtin_shufflevector(g, g, 0, 0, 1, 3));
-            k.crossProduct[i] = r.stereoStatistics[0];
-            k.leftPower[i] = r.stereoStatistics[1];
-            k.rightPower[i] = r.stereoStatistics[2];
-        }
-
-        // 5. The envelopes before this sample's update set its sidechain corner.
-        k.lowBandEnvelope[i] = r.cornerEnvelopes[0];
-        k.fullBandEnvelope[i] = r.cornerEnvelopes[1];
-
-        // 6. Low band, and in lanes 0 and 1 the largest over the channels of |low band| and |g|, each
-        // raised from 0.
-        r.lowBandState = onePole(r.lowBandState, c.lowBand, g);
-        const Pair magnitudes = magnitude(__builtin_shufflevector(r.lowBandState, g, 0, 4, 1, 5));
-        Pair largest = raised(Pair{}, magnitudes);
-        if (stereo)
-            largest = raised(largest, __builtin_shufflevector(magnitudes, magnitudes, 2, 3, 2, 3));
-        r.inputPeaks = raised(r.inputPeaks, largest);
-
-        // 7. The two envelopes of the corner.
-        r.cornerEnvelopes = onePole(r.cornerEnvelopes, c.cornerEnvelope, largest);
-    }
+        filterLowBand<stereo>(k, r, c, i);
     for (float* values : {k.crossProduct, k.leftPower, k.rightPower, k.lowBandEnvelope, k.fullBandEnvelope})
         padTail(values, k);
-}
 
-// A batch: one function over every vector of the chunk in one pass. The chains of successive vectors are
-// independent, so the processor overlaps many of them; a pass that ran several long functions one after
-// the other on each vector would leave each vector's chain waiting on the one before.
-template<class Function>
-[[gnu::always_inline]] inline void overVectors(const Chunk& k, Function function)
-{
-    for (int i = 0; i < k.padded; i += kFloatLanes)
-        function(i);
-}
+    setSidechainCorner(k, c, 0, k.padded);
 
-// 5. Bass weight and the sidechain high-pass coefficient. At the rates of audio (from 22.1 kHz on) its
-// exponent stays within the range of the cheaper exp near 0.
-[[gnu::always_inline]] inline void setSidechainCorner(Chunk& k, const Block& b)
-{
-    const float fs = b.c.fs;
-    overVectors(k,
-                [&k, fs](int i)
-                {
-                    const Floats bassWeight =
-                        bassWeightOf(loadFloats(k.lowBandEnvelope + i), loadFloats(k.fullBandEnvelope + i));
-                    storeFloats(k.bassWeight + i, bassWeight);
-                    storeFloats(k.highPassCoefficient + i, highPassExponentOf(bassWeight, fs));
-                });
-    float* coefficients = k.highPassCoefficient;
-    if (highPassExponentOf(1.0f, fs) >= -LaneMath::kExpNearZeroLimit)
-        overVectors(k, [coefficients](int i)
-                    { storeFloats(coefficients + i, LaneMath::expNearZero(loadFloats(coefficients + i))); });
-    else
-        overVectors(k, [coefficients](int i)
-                    { storeFloats(coefficients + i, LaneMath::exp(loadFloats(coefficients + i))); });
-}
-
-// 6. The sidechain high-pass and the detector values, and 7. the detector value's envelopes: sample by
-// sample, two recursions side by side.
-template<bool stereo>
-[[gnu::always_inline]] inline void filterHighPass(Chunk& k, Registers& r, const Block& b)
-{
-    const RateCoefficients c = b.c;
     const Pair envelopeCoefficients{c.detectorMeanSquare, c.detectorAverage, c.fastEnvelope, c.slowEnvelope};
     for (int i = 0; i < k.length; ++i)
-    {
-        const Pair g = loadPair(k.gPairs, i);
-
-        // 6. Sidechain high-pass and the detector value D, the larger channel's raised from 0.
-        r.sidechainHighPass =
-            highPassStep(r.sidechainHighPass, k.highPassCoefficient[i], g, r.sidechainPrevInput);
-        r.sidechainPrevInput = g;
-        const Pair det = detectorValueOf(r.sidechainHighPass, g);
-        storePair(k.detPairs, i, det);
-        float D = det[0] > 0.0f ? det[0] : 0.0f;
-        if (stereo && det[1] > D)
-            D = det[1];
-        k.D[i] = D;
-
-        // 7. Envelopes of the detector value: D^2, D, D, D into their lanes.
-        r.detectorEnvelopes = onePole(r.detectorEnvelopes, envelopeCoefficients, Pair{D * D, D, D, D});
-        k.detectorMeanSquare[i] = r.detectorEnvelopes[0];
-        k.detectorAverage[i] = r.detectorEnvelopes[1];
-        k.fastEnvelope[i] = r.detectorEnvelopes[2];
-        k.slowEnvelope[i] = r.detectorEnvelopes[3];
-    }
+        filterHighPass<stereo>(k, r, envelopeCoefficients, i);
     for (float* values : {k.D, k.detectorMeanSquare, k.detectorAverage, k.fastEnvelope, k.slowEnvelope})
         padTail(values, k);
     padPairsTail(k.detPairs, k);
@@ -622,15 +619,33 @@ template<class Function>
 template<bool stereo, bool settled>
 [[gnu::always_inline]] inline void computeGainReduction(Chunk& k, const SettledControls& s)
 {
+    // With settled controls, a vector whose detector values all lie below the reduction's start has
+    // reduction 0 and gain 1 in every lane, as the full computation gives: most of them, below a hit.
+    std::int32_t quiet[2 * kChunkSize / kFloatLanes];
     for (int p = 0; p < 2 * k.padded; p += kFloatLanes)
-        storeFloats(k.gainPairs + p,
-                    LaneMath::log10InFloat(maxOrFloor(loadFloats(k.detPairs + p), kLevelFloor)));
+    {
+        const Floats det = maxOrFloor(loadFloats(k.detPairs + p), kLevelFloor);
+        const int v = p / kFloatLanes;
+        quiet[v] = 0;
+        if constexpr (settled)
+        {
+            quiet[v] = !anyLane(det >= s.reductionStartLevel);
+        }
+        if (!quiet[v])
+            storeFloats(k.gainPairs + p, LaneMath::log10InFloat(det));
+    }
 
     const Ints processed = stereo ? Ints{} - 1 : channel0Lanes();
     overPairVectors(
         k,
-        [&k, &s, processed](int p, int i, int half)
+        [&k, &s, &quiet, processed](int p, int i, int half)
         {
+            if (quiet[p / kFloatLanes])
+            {
+                storeFloats(k.reductionPairs + p, splat(0.0f));
+                storeFloats(k.gainPairs + p, splat(1.0f));
+                return;
+            }
             const Floats slope =
                 forPairs(k.shaping ? loadFloats(k.slope + i)
                                    : vectorAt<settled>(k.nominalSlope, s.compressor.slope, i),
@@ -648,7 +663,8 @@ template<bool stereo, bool settled>
         });
 
     for (int p = 0; p < 2 * k.padded; p += kFloatLanes)
-        storeFloats(k.gainPairs + p, LaneMath::exp10InFloat(loadFloats(k.gainPairs + p)));
+        if (!quiet[p / kFloatLanes])
+            storeFloats(k.gainPairs + p, LaneMath::exp10InFloat(loadFloats(k.gainPairs + p)));
 }
 
 // 11. Crest, 12. stereo link, 13. linked targets and 14. the release coefficients (the coefficient array
@@ -836,9 +852,7 @@ template<bool stereo, bool settled>
 {
     takeInputs<stereo, settled>(k, b, s);
     runDelay<stereo, settled>(k, r, b, s);
-    filterLowBand<stereo>(k, r, b);
-    setSidechainCorner(k, b);
-    filterHighPass<stereo>(k, r, b);
+    detect<stereo>(k, r, b);
     shapeTransients<settled>(k, r, b, s);
     computeGainReduction<stereo, settled>(k, s);
     linkTargets<stereo>(k, b);

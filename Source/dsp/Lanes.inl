@@ -1,6 +1,7 @@
 // The vector types of one instruction set and the few of its instructions that GCC's generic vector
-// operations do not reach: fused multiply-add, square root and the split of float lanes into double
-// lanes. LaneMath.inl and FastChainSteps.inl are written over these names only.
+// operations do not reach: fused multiply-add, square root, the split of float lanes into double lanes
+// and the test of a mask (anyLane: whether any lane of a comparison's result is true). LaneMath.inl and
+// FastChainSteps.inl are written over these names only.
 //
 // It is included, once per instruction set, by ForEachInstructionSet.inl (through the files that build on
 // it), inside that build's namespace and target, with ZORO_FLOAT_LANES defined: 4 for SSE2 (every x86-64
@@ -42,6 +43,10 @@ using Longs = std::int64_t __attribute__((vector_size(8 * kDoubleLanes)));
 {
     return _mm_movelh_ps(_mm_cvtpd_ps(low), _mm_cvtpd_ps(high));
 }
+[[gnu::always_inline]] inline bool anyLane(Ints mask)
+{
+    return _mm_movemask_ps((__m128)mask) != 0;
+}
 
 #elif ZORO_FLOAT_LANES == 8
 
@@ -64,6 +69,10 @@ using Longs = std::int64_t __attribute__((vector_size(8 * kDoubleLanes)));
 [[gnu::always_inline]] inline Floats halvesToFloats(Doubles low, Doubles high)
 {
     return _mm256_set_m128(_mm256_cvtpd_ps(high), _mm256_cvtpd_ps(low));
+}
+[[gnu::always_inline]] inline bool anyLane(Ints mask)
+{
+    return _mm256_movemask_ps((__m256)mask) != 0;
 }
 
 #elif ZORO_FLOAT_LANES == 16
@@ -97,6 +106,10 @@ constexpr __mmask8 kAllDoubleLanes = 0xff;
     return __builtin_shufflevector((HalfFloats)_mm512_maskz_cvtpd_ps(kAllDoubleLanes, low),
                                    (HalfFloats)_mm512_maskz_cvtpd_ps(kAllDoubleLanes, high), 0, 1, 2, 3, 4, 5,
                                    6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+}
+[[gnu::always_inline]] inline bool anyLane(Ints mask)
+{
+    return _mm512_movepi32_mask((__m512i)mask) != 0;
 }
 
 #else
