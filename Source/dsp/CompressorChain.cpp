@@ -9,6 +9,7 @@
 namespace zoro
 {
 using namespace ChainTuning;
+using namespace ChainFormulas;
 
 namespace
 {

@@ -2,10 +2,6 @@
 // set (ForEachInstructionSet.inl), chosen at run time: SSE2 for every x86-64 processor, AVX2 with FMA,
 // and AVX-512.
 
-// Every function of a build inlines into the build's entry point, so the vectors that it passes to the
-// formulas of ChainTuning.h (which belong to no instruction set) never cross a call.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 #include "dsp/CompressorChain.h"
 
 #include <algorithm>

@@ -19,9 +19,16 @@
 // differences of the transcendental functions.
 #include "dsp/LaneMath.inl"
 
+// The formulas, compiled for this instruction set's vectors.
+namespace ChainFormulas
+{
+#include "dsp/ChainFormulas.inl"
+} // namespace ChainFormulas
+
 namespace FastChain
 {
 using namespace ::zoro::ChainTuning;
+using namespace ChainFormulas;
 using Cache = CompressorChain::FastFormCache;
 using SettledControls = Cache::SettledControls;
 

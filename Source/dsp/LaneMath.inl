@@ -157,9 +157,14 @@ struct ExpParts
     return y == 0.0 ? 1.0 : expDouble(y * logX);
 }
 
+[[gnu::always_inline]] inline Doubles exp10Double(Doubles x)
+{
+    return expDouble(x * kLn10);
+}
+
 // A function of double lanes applied to all float lanes, as two independent halves.
-template<class Function>
-[[gnu::always_inline]] inline Floats inDoublePrecision(Floats x, Function function)
+template<Doubles (*function)(Doubles)>
+[[gnu::always_inline]] inline Floats inDoublePrecision(Floats x)
 {
     return halvesToFloats(function(lowHalfToDoubles(x)), function(highHalfToDoubles(x)));
 }
@@ -168,14 +173,14 @@ template<class Function>
 // e^x, correctly rounded (see above).
 [[gnu::always_inline]] inline Floats exp(Floats x)
 {
-    return Detail::inDoublePrecision(x, [](Doubles d) { return Detail::expDouble(d); });
+    return Detail::inDoublePrecision<Detail::expDouble>(x);
 }
 
 // e^x for |x| <= 1/16 (the coefficients of one-pole filters at audio rates), correctly rounded, at about
 // half the cost of exp. Larger arguments give wrong results.
 [[gnu::always_inline]] inline Floats expNearZero(Floats x)
 {
-    return Detail::inDoublePrecision(x, [](Doubles d) { return Detail::expNearZeroDouble(d); });
+    return Detail::inDoublePrecision<Detail::expNearZeroDouble>(x);
 }
 
 // The largest |x| that expNearZero takes.
@@ -184,13 +189,13 @@ constexpr float kExpNearZeroLimit = 0.0625f;
 // 10^x, correctly rounded.
 [[gnu::always_inline]] inline Floats exp10(Floats x)
 {
-    return Detail::inDoublePrecision(x, [](Doubles d) { return Detail::expDouble(d * Detail::kLn10); });
+    return Detail::inDoublePrecision<Detail::exp10Double>(x);
 }
 
 // tanh(x), correctly rounded.
 [[gnu::always_inline]] inline Floats tanh(Floats x)
 {
-    return Detail::inDoublePrecision(x, [](Doubles d) { return Detail::tanhDouble(d); });
+    return Detail::inDoublePrecision<Detail::tanhDouble>(x);
 }
 
 // x^y for x >= 0, correctly rounded.

@@ -2,27 +2,25 @@
 // (ForEachInstructionSet.inl). Counts are whole vectors of kFloatLanes.
 #include "dsp/LaneMath.inl"
 
-template<class Function>
-void overArray(const float* x, float* y, int count, Function function)
+template<Floats (*function)(Floats)>
+void overArray(const float* x, float* y, int count)
 {
     for (int i = 0; i < count; i += kFloatLanes)
         storeFloats(y + i, function(loadFloats(x + i)));
 }
 
-inline const LaneMathBuild build{
-    kFloatLanes,
-    [](const float* x, float* y, int n) { overArray(x, y, n, [](Floats v) { return LaneMath::exp(v); }); },
-    [](const float* x, float* y, int n)
-    { overArray(x, y, n, [](Floats v) { return LaneMath::expNearZero(v); }); },
-    [](const float* x, float* y, int n) { overArray(x, y, n, [](Floats v) { return LaneMath::exp10(v); }); },
-    [](const float* x, float* y, int n) { overArray(x, y, n, [](Floats v) { return LaneMath::tanh(v); }); },
-    [](const float* x, float* y, int n)
-    { overArray(x, y, n, [](Floats v) { return LaneMath::log10InFloat(v); }); },
-    [](const float* x, float* y, int n)
-    { overArray(x, y, n, [](Floats v) { return LaneMath::exp10InFloat(v); }); },
-    [](const float* x, float* y, int n) { overArray(x, y, n, [](Floats v) { return squareRoot(v); }); },
-    [](const float* x, const float* exponent, float* y, int n)
-    {
-        for (int i = 0; i < n; i += kFloatLanes)
-            storeFloats(y + i, LaneMath::pow(loadFloats(x + i), loadFloats(exponent + i)));
-    }};
+inline void powOverArrays(const float* x, const float* exponent, float* y, int count)
+{
+    for (int i = 0; i < count; i += kFloatLanes)
+        storeFloats(y + i, LaneMath::pow(loadFloats(x + i), loadFloats(exponent + i)));
+}
+
+inline const LaneMathBuild build{kFloatLanes,
+                                 overArray<LaneMath::exp>,
+                                 overArray<LaneMath::expNearZero>,
+                                 overArray<LaneMath::exp10>,
+                                 overArray<LaneMath::tanh>,
+                                 overArray<LaneMath::log10InFloat>,
+                                 overArray<LaneMath::exp10InFloat>,
+                                 overArray<squareRoot>,
+                                 powOverArrays};

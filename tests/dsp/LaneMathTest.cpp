@@ -31,7 +31,6 @@ struct LaneMathBuild
 };
 } // namespace
 
-#pragma GCC diagnostic ignored "-Wpsabi"
 
 #define ZORO_BUILD_NAMESPACE zoro::lanemathtest
 #define ZORO_BUILD_FILE "LaneMathExports.inl"
