@@ -13,7 +13,18 @@ struct ToolRun
     juce::String err;
 };
 
-// Runs the tool to the end with stdout and stderr captured apart, in workingDirectory when given.
+// How the tool is started: in workingDirectory when given, with a limit on the size of the files it
+// writes (as "ulimit -f" sets) when fileSizeLimit is not negative, with stderr on a pipe whose reading end
+// is closed when asked.
+struct ToolLaunch
+{
+    juce::File workingDirectory;
+    juce::int64 fileSizeLimit = -1; // bytes
+    bool stderrToClosedPipe = false;
+};
+
+// Runs the tool to the end with stdout and stderr captured apart.
+ToolRun runTool(const juce::StringArray& arguments, const ToolLaunch& launch);
 ToolRun runTool(const juce::StringArray& arguments, const juce::File& workingDirectory = {});
 
 // Starts the tool without waiting, stdout and stderr going to the given files; returns its process id.
@@ -41,6 +52,24 @@ public:
 private:
     juce::File folder;
     JUCE_DECLARE_NON_COPYABLE(ScratchFolder)
+};
+
+// A render of five minutes of audio in blocks of one sample, long enough to interrupt or disturb: start()
+// returns once its unfinished file exists. OUTPUT holds kOldOutput before.
+struct LongRender
+{
+    static constexpr const char* kOldOutput = "a render that must not be lost";
+
+    ScratchFolder scratch;
+    ScratchFolder logs;
+    juce::File input = scratch.file("long.wav");
+    juce::File output = scratch.file("out.wav");
+    juce::StringPairArray before; // the scratch folder's files before the render
+    pid_t process = -1;
+
+    bool start();
+    int countFiles() const;
+    juce::String errors() const;
 };
 
 // Drum-like test material: a bass tone with decaying noise hits four times a second, peaking near

@@ -251,3 +251,53 @@ TEST(RenderOutput, HelpDescribesTheCommandLine)
     for (const auto& spec : kParameters)
         EXPECT_TRUE(run.out.contains(spec.id)) << spec.id;
 }
+
+// File names are UTF-8 bytes on the command line; read as Latin-1 they named files that do not exist.
+TEST(RenderOutput, NonAsciiNamesForInputOutputAndWorkingFolder)
+{
+    const ScratchFolder scratch;
+    const auto folder = scratch.file(juce::String::fromUTF8("Séance – 録音"));
+    ASSERT_TRUE(folder.createDirectory());
+    const auto input = folder.getChildFile(juce::String::fromUTF8("Café déjà vu.wav"));
+    ASSERT_TRUE(inputFixtures().monoWav.copyFileTo(input));
+
+    for (const auto* name : {"Mix – final.wav", "ミックス最終版.wav", "Café – 録音 — v2.wav"})
+    {
+        SCOPED_TRACE(name);
+        const auto output = folder.getChildFile(juce::String::fromUTF8(name));
+        const auto absolute = runTool({input.getFullPathName(), output.getFullPathName(), "--quiet"});
+        ASSERT_EQ(absolute.exitCode, 0) << absolute.err;
+        EXPECT_EQ(readAudioFile(output).samples.getNumSamples(), 44100);
+        ASSERT_TRUE(output.deleteFile());
+
+        const auto relative = runTool({"--quiet", input.getFileName(), juce::String::fromUTF8(name)}, folder);
+        ASSERT_EQ(relative.exitCode, 0) << relative.err;
+        EXPECT_EQ(readAudioFile(output).samples.getNumSamples(), 44100);
+    }
+
+    const auto missing = runTool({folder.getChildFile(juce::String::fromUTF8("Übung.wav")).getFullPathName(),
+                                  folder.getChildFile("out.wav").getFullPathName()});
+    EXPECT_EQ(missing.err, "zororeva-vevu-render: INPUT '" + folder.getFullPathName() + "/" +
+                               juce::String::fromUTF8("Übung.wav") + "' does not exist\n");
+}
+
+// The temporary file's name must fit in the system's 255 bytes wherever OUTPUT's own name does.
+TEST(RenderOutput, OutputNamesUpToTheSystemLimit)
+{
+    const ScratchFolder scratch;
+    juce::String accents;
+    for (int i = 0; i < 125; ++i)
+        accents += juce::String::fromUTF8("é");
+
+    for (const auto& name : {juce::String::repeatedString("a", 251) + ".wav", accents + ".wav"})
+    {
+        SCOPED_TRACE(name.getNumBytesAsUTF8());
+        const auto output = scratch.file(name);
+        const auto run =
+            runTool({inputFixtures().monoWav.getFullPathName(), output.getFullPathName(), "--quiet"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(readAudioFile(output).samples.getNumSamples(), 44100);
+        EXPECT_EQ(scratch.get().getNumberOfChildFiles(juce::File::findFiles, "*"), 1);
+        ASSERT_TRUE(output.deleteFile());
+    }
+}
