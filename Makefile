@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup configure build run test bench install-plugins screenshots sanitize fuzz fresh-machine clean
+.PHONY: setup configure build run test check-format bench install-plugins screenshots sanitize fuzz fresh-machine clean
 
 setup:
 	@scripts/setup.sh test
@@ -24,6 +24,9 @@ run:
 
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
+
+check-format: setup
+	@scripts/check-format.sh
 
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)

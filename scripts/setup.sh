@@ -11,7 +11,7 @@ build_packages=(
 )
 # clang 22 builds the RealtimeSanitizer test (tests/rtsan), which the build leaves out without it.
 test_packages=(
-    xvfb xauth twm xdotool jackd2 lilv-utils lv2-dev sordi jalv python3
+    xvfb xauth twm xdotool jackd2 lilv-utils lv2-dev sordi jalv python3 clang-format-14
     clang-22 libclang-rt-22-dev
 )
 bench_packages=(

@@ -58,6 +58,7 @@ public:
     };
     static FastPath fastestPathAvailable();
     static bool isAvailable(FastPath path);
+    static const char* nameOf(FastPath path); // "sse2", "avx2", "avx512"
     FastPath fastPath = fastestPathAvailable();
 
     // Bypass path: leaves the audio untouched and moves no state except the two peak holds, which follow

@@ -36,6 +36,20 @@ bool CompressorChain::isAvailable(FastPath path)
     return false;
 }
 
+const char* CompressorChain::nameOf(FastPath path)
+{
+    switch (path)
+    {
+        case FastPath::avx512:
+            return "avx512";
+        case FastPath::avx2:
+            return "avx2";
+        case FastPath::sse2:
+            break;
+    }
+    return "sse2";
+}
+
 CompressorChain::FastPath CompressorChain::fastestPathAvailable()
 {
     for (const FastPath path : {FastPath::avx512, FastPath::avx2})

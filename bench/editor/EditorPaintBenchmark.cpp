@@ -103,5 +103,3 @@ BENCHMARK(BM_FrontPanelWholeWindow)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrontPanelEditorLayers)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FrontPanelLayersDrawn)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsPanelWholeWindow)->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

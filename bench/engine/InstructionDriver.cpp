@@ -3,7 +3,7 @@
 // given build, in blocks of a given size. count-instructions.sh runs it and divides the instructions
 // counted inside processBlock (or processFast) by the number of stereo samples. Valgrind decodes no
 // AVX-512 and not every AVX2 instruction: count the SSE2 build.
-#include "ProgrammeMaterial.h"
+#include "TestSignals.h"
 #include "dsp/CompressorChain.h"
 #include "plugin/PluginProcessor.h"
 
@@ -34,8 +34,8 @@ int run(bool chainOnly, CompressorChain::FastPath path, int blockSize, double se
     // processing rather than making the programme.
     const int numBlocks = (int)(seconds * kSampleRate) / blockSize;
     const int programmeBlocks = std::min(numBlocks, (int)(2.0 * kSampleRate) / blockSize + 1);
-    const auto programme = ProgrammeMaterial::makeDrumsBassNoise<juce::AudioBuffer<float>>(
-        2, programmeBlocks * blockSize, kSampleRate);
+    const auto programme =
+        zoro::test::makeDrumsBassNoise<juce::AudioBuffer<float>>(2, programmeBlocks * blockSize, kSampleRate);
     juce::AudioBuffer<float> block(2, blockSize);
     juce::MidiBuffer midi;
 
@@ -77,8 +77,9 @@ int main(int argc, char* argv[])
         return 2;
     }
     juce::ScopedJuceInitialiser_GUI juceInitialiser; // the processor starts a message-thread timer
-    const auto path = mode == "avx512" ? CompressorChain::FastPath::avx512
-                      : mode == "avx2" ? CompressorChain::FastPath::avx2
-                                       : CompressorChain::FastPath::sse2;
+    auto path = CompressorChain::FastPath::sse2;
+    for (const auto build : {CompressorChain::FastPath::avx2, CompressorChain::FastPath::avx512})
+        if (mode == CompressorChain::nameOf(build))
+            path = build;
     return run(mode != "processor", path, blockSize, seconds);
 }

@@ -5,7 +5,7 @@
 // realtime factor (programme seconds per second of one core), nanoseconds per stereo sample and its speed
 // as a fraction of the fastest peer's.
 #include "PluginHostHarness.h"
-#include "ProgrammeMaterial.h"
+#include "TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -234,8 +234,8 @@ int run(const juce::StringArray& args)
         sources.push_back({peer.name, "LV2", true, found, "not installed"});
     }
 
-    const auto programme =
-        ProgrammeMaterial::makeDrumsBassNoise<juce::AudioBuffer<float>>(2, (int)(programmeSeconds * kSampleRate), kSampleRate);
+    const auto programme = zoro::test::makeDrumsBassNoise<juce::AudioBuffer<float>>(
+        2, (int)(programmeSeconds * kSampleRate), kSampleRate);
     for (int blockSize : blockSizes)
         runTable(host, sources, programme, blockSize, rounds);
     return 0;

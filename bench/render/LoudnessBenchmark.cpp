@@ -3,6 +3,7 @@
 // constant as ours does) of a render's input and output: two stereo 48 kHz streams in 512-frame blocks.
 // Counter: realtime_factor (seconds of a render measured per second of one core).
 #include "Loudness.h"
+#include "TestSignals.h"
 
 #include <benchmark/benchmark.h>
 #include <ebur128.h>
@@ -18,15 +19,7 @@ constexpr int kNumBlocks = 94; // about a second, cycled through
 
 juce::AudioBuffer<float> makeProgramme()
 {
-    juce::AudioBuffer<float> programme(2, kBlockSize * kNumBlocks);
-    juce::Random random(7);
-    for (int n = 0; n < programme.getNumSamples(); ++n)
-        for (int channel = 0; channel < 2; ++channel)
-            programme.setSample(
-                channel, n,
-                (float)(0.3 * std::sin(2.0 * juce::MathConstants<double>::pi * 220.0 * n / kSampleRate) +
-                        0.2 * (random.nextDouble() * 2.0 - 1.0)));
-    return programme;
+    return zoro::test::makeProgrammeBuffer<juce::AudioBuffer<float>>(2, kBlockSize * kNumBlocks, kSampleRate);
 }
 
 template<typename Measure>
@@ -82,4 +75,3 @@ void libebur128(benchmark::State& state)
 
 BENCHMARK(ourMeter)->Name("loudness/ours");
 BENCHMARK(libebur128)->Name("loudness/libebur128");
-BENCHMARK_MAIN();

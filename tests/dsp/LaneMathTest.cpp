@@ -1,5 +1,6 @@
 // Error bounds of the fast form's vectorised functions (LaneMath.inl) over the domains the chain uses,
 // against long double, and the C library's special values, for each build the processor can run.
+#include "FastChainBuilds.h"
 #include "dsp/CompressorChain.h"
 
 #include <gtest/gtest.h>
@@ -30,7 +31,6 @@ struct LaneMathBuild
     void (*pow)(const float*, const float*, float*, int);
 };
 } // namespace
-
 
 #define ZORO_BUILD_NAMESPACE zoro::lanemathtest
 #define ZORO_BUILD_FILE "LaneMathExports.inl"
@@ -294,12 +294,5 @@ TEST_P(LaneMath, FloatPrecisionFunctionsGiveTheSameBitsInEveryBuild)
     EXPECT_EQ(applied(build().exp10InFloat, exponents), applied(sse2.exp10InFloat, exponents));
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, LaneMath,
-                         ::testing::Values(FastPath::sse2, FastPath::avx2, FastPath::avx512),
-                         [](const ::testing::TestParamInfo<FastPath>& path)
-                         {
-                             return path.param == FastPath::avx512 ? std::string("avx512")
-                                    : path.param == FastPath::avx2 ? std::string("avx2")
-                                                                   : std::string("sse2");
-                         });
+INSTANTIATE_TEST_SUITE_P(Builds, LaneMath, fastchaintest::kBuilds, fastchaintest::buildName);
 } // namespace

@@ -7,13 +7,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static juce::TemporaryFile* file = nullptr;
-    keepForFuzzing(file);
-    if (size > 1 << 20)
+    const auto* file = inputAsFile(data, size);
+    if (file == nullptr)
         return 0;
 
-    FUZZ_CHECK(file->getFile().replaceWithData(data, size));
-    auto opened = openAudioInput(file->getFile());
+    auto opened = openAudioInput(*file);
     FUZZ_CHECK((opened.input == nullptr) != opened.error.isEmpty());
     if (opened.input == nullptr)
         return 0;

@@ -106,8 +106,8 @@ TEST(RenderBatch, EachInputComesOutAsItsSingleFileRender)
                                             scratch.file("single.wav").getFullPathName(), "-q"};
             single.addArray(settings);
             ASSERT_EQ(runTool(single).exitCode, 0);
-            EXPECT_TRUE(
-                identical(readAudioFile(output).samples, readAudioFile(scratch.file("single.wav")).samples));
+            EXPECT_TRUE(test::bitIdentical(readAudioFile(output).samples,
+                                           readAudioFile(scratch.file("single.wav")).samples));
         }
     }
 }

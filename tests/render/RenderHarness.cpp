@@ -1,5 +1,4 @@
 #include "RenderHarness.h"
-#include "../support/TemporaryFolder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -148,32 +147,6 @@ ToolRun runToolOnTerminal(const juce::StringArray& arguments)
     return run;
 }
 
-ScratchFolder::ScratchFolder() : folder(createUniqueTemporaryFolder("zororeva-render")) {}
-
-ScratchFolder::~ScratchFolder()
-{
-    folder.deleteRecursively();
-}
-
-juce::StringPairArray ScratchFolder::snapshot() const
-{
-    juce::StringPairArray contents;
-    for (const auto& entry : juce::RangedDirectoryIterator(
-             folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
-    {
-        // Links and special files are listed by name only: reading a pipe would wait for a writer.
-        const auto& file = entry.getFile();
-        struct stat status
-        {
-        };
-        juce::MemoryBlock data;
-        if (::lstat(file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG(status.st_mode))
-            file.loadFileAsData(data);
-        contents.set(file.getRelativePathFrom(folder), data.toBase64Encoding());
-    }
-    return contents;
-}
-
 bool LongRender::start()
 {
     juce::WavAudioFormat wav;
@@ -199,25 +172,8 @@ juce::String LongRender::errors() const
 
 juce::AudioBuffer<float> makeTestSignal(int numChannels, double sampleRate, double seconds)
 {
-    const auto numSamples = (int)std::lround(sampleRate * seconds);
-    juce::AudioBuffer<float> audio(numChannels, numSamples);
-    juce::Random random(4711);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = audio.getWritePointer(channel);
-        const auto hitLength = (int)(sampleRate * 0.25);
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto t = (double)n / sampleRate;
-            const auto tone =
-                0.35 * std::sin(2.0 * juce::MathConstants<double>::pi * (110.0 + 20.0 * channel) * t);
-            const auto hit = 0.45 * std::exp(-(double)(n % hitLength) / (sampleRate * 0.03)) *
-                             (random.nextDouble() * 2.0 - 1.0);
-            samples[n] = (float)(tone + hit);
-        }
-    }
-    return audio;
+    return zoro::test::makeProgrammeBuffer<juce::AudioBuffer<float>>(
+        numChannels, (int)std::lround(sampleRate * seconds), sampleRate, 0.5f);
 }
 
 void writeAudioFile(const juce::File& file, juce::AudioFormat& format, const juce::AudioBuffer<float>& audio,
@@ -261,18 +217,6 @@ float maxDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<f
         for (int n = 0; n < a.getNumSamples(); ++n)
             difference = std::max(difference, std::abs(a.getSample(channel, n) - b.getSample(channel, n)));
     return difference;
-}
-
-bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp(a.getReadPointer(channel), b.getReadPointer(channel),
-                        sizeof(float) * (size_t)a.getNumSamples()) != 0)
-            return false;
-    return true;
 }
 
 InputFixtures::InputFixtures()

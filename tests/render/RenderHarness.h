@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ScratchFolder.h"
+#include "TestSignals.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/types.h>
@@ -38,21 +41,7 @@ inline constexpr int kNoTerminal = -2;
 ToolRun runToolOnTerminal(const juce::StringArray& arguments);
 
 // A fresh folder for one test's files, removed with everything in it.
-class ScratchFolder
-{
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
-    const juce::File& get() const { return folder; }
-
-    // Names and contents of every file below the folder, to show that a run changed nothing.
-    juce::StringPairArray snapshot() const;
-
-private:
-    juce::File folder;
-    JUCE_DECLARE_NON_COPYABLE(ScratchFolder)
-};
+using zoro::test::ScratchFolder;
 
 // A render of five minutes of audio in blocks of one sample, long enough to interrupt or disturb: start()
 // returns once its unfinished file exists. OUTPUT holds kOldOutput before.
@@ -72,8 +61,8 @@ struct LongRender
     juce::String errors() const;
 };
 
-// Drum-like test material: a bass tone with decaying noise hits four times a second, peaking near
-// 0.8 (below the output clipper), different in each channel.
+// Programme material (the test support's): tones, a bass line and noise bursts four times a second,
+// peaking below 0.7 (under the output clipper), different in each channel.
 juce::AudioBuffer<float> makeTestSignal(int numChannels, double sampleRate, double seconds);
 
 void writeAudioFile(const juce::File& file, juce::AudioFormat& format, const juce::AudioBuffer<float>& audio,
@@ -93,9 +82,6 @@ AudioFile readAudioFile(const juce::File& file);
 
 // Largest absolute sample difference; infinity when the shapes differ.
 float maxDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
-
-// True when both buffers have the same shape and every sample is bit-for-bit equal.
-bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
 // Input files shared by the tests, written once on first use and removed at exit. The error tests copy
 // what they change.

@@ -427,7 +427,7 @@ TEST(RenderInputs, GiveTheAudioTheyHoldOrFailWithTheReason)
             EXPECT_EQ(run.exitCode, 0) << run.err;
             const auto expected = testCase.expected(sources);
             EXPECT_GT(expected.getNumSamples(), 0);
-            EXPECT_TRUE(identical(readAudioFile(output).samples, expected))
+            EXPECT_TRUE(zoro::test::bitIdentical(readAudioFile(output).samples, expected))
                 << readAudioFile(output).samples.getNumSamples() << " frames, expected "
                 << expected.getNumSamples();
         }

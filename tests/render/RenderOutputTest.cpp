@@ -69,7 +69,7 @@ TEST(RenderOutput, BypassGivesTheInputBitForBit)
         SCOPED_TRACE(testCase.name);
         const auto input = readAudioFile(inputFixtures().*testCase.input);
         const auto output = render(scratch, inputFixtures().*testCase.input, {"--set", "bypass=1"});
-        EXPECT_TRUE(identical(output.samples, input.samples));
+        EXPECT_TRUE(test::bitIdentical(output.samples, input.samples));
     }
 }
 
@@ -82,11 +82,11 @@ TEST(RenderOutput, SettingsAreInForceFromTheFirstSample)
     const auto& file = inputFixtures().stereoWav;
     const auto input = readAudioFile(file);
 
-    EXPECT_TRUE(
-        identical(render(scratch, file, {"--set", "mix=0", "--set", "punch=0"}).samples, input.samples));
-    EXPECT_TRUE(
-        identical(render(scratch, file, {"--set=mix=0%", "--set", "PUNCH=0"}).samples, input.samples));
-    EXPECT_FALSE(identical(render(scratch, file, {"--set", "mix=0"}).samples, input.samples));
+    EXPECT_TRUE(test::bitIdentical(render(scratch, file, {"--set", "mix=0", "--set", "punch=0"}).samples,
+                                   input.samples));
+    EXPECT_TRUE(test::bitIdentical(render(scratch, file, {"--set=mix=0%", "--set", "PUNCH=0"}).samples,
+                                   input.samples));
+    EXPECT_FALSE(test::bitIdentical(render(scratch, file, {"--set", "mix=0"}).samples, input.samples));
 }
 
 TEST(RenderOutput, CompressAndMixChangeTheOutput)
@@ -118,7 +118,7 @@ TEST(RenderOutput, BlockSizeDoesNotChangeTheResult)
         SCOPED_TRACE(blockSize);
         auto options = settings;
         options.addArray({"--block-size", blockSize});
-        EXPECT_TRUE(identical(render(scratch, file, options).samples, reference.samples));
+        EXPECT_TRUE(test::bitIdentical(render(scratch, file, options).samples, reference.samples));
     }
 }
 
@@ -128,11 +128,11 @@ TEST(RenderOutput, LaterSettingsWinAndValuesCanCarryTheirUnit)
     const auto& file = inputFixtures().monoWav;
     const auto expected = render(scratch, file, {"--set", "inputGain=-3", "--set", "mix=40"});
 
-    EXPECT_TRUE(identical(
+    EXPECT_TRUE(test::bitIdentical(
         render(scratch, file, {"--set", "mix=90", "--set", "inputGain=-3dB", "--set", "mix=40%"}).samples,
         expected.samples));
-    EXPECT_FALSE(identical(render(scratch, file, {"--set", "inputGain=-3", "--set", "mix=90"}).samples,
-                           expected.samples));
+    EXPECT_FALSE(test::bitIdentical(
+        render(scratch, file, {"--set", "inputGain=-3", "--set", "mix=90"}).samples, expected.samples));
 }
 
 TEST(RenderOutput, PresetByNameInAnyCaseOrByIndex)
@@ -141,18 +141,18 @@ TEST(RenderOutput, PresetByNameInAnyCaseOrByIndex)
     const auto& file = inputFixtures().stereoWav;
     const auto byName = render(scratch, file, {"--preset", "Parallel Smash"});
 
-    EXPECT_FALSE(identical(byName.samples, render(scratch, file, {}).samples));
+    EXPECT_FALSE(test::bitIdentical(byName.samples, render(scratch, file, {}).samples));
     for (const auto& options : {juce::StringArray{"--preset", "pARALLEL smash"},
                                 juce::StringArray{"--preset", "1"}, juce::StringArray{"--preset=1"}})
     {
         SCOPED_TRACE(options.joinIntoString(" "));
-        EXPECT_TRUE(identical(render(scratch, file, options).samples, byName.samples));
+        EXPECT_TRUE(test::bitIdentical(render(scratch, file, options).samples, byName.samples));
     }
 
     // Settings apply after the preset: Mix 0 and Punch 0 pass the input through, whatever the preset.
-    EXPECT_TRUE(
-        identical(render(scratch, file, {"--set", "mix=0", "--preset", "1", "--set", "punch=0"}).samples,
-                  readAudioFile(file).samples));
+    EXPECT_TRUE(test::bitIdentical(
+        render(scratch, file, {"--set", "mix=0", "--preset", "1", "--set", "punch=0"}).samples,
+        readAudioFile(file).samples));
 }
 
 TEST(RenderOutput, ListPresetsPrintsEachIndexAndName)

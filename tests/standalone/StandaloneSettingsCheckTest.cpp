@@ -2,7 +2,7 @@
 // at its next quit is caught, a real file and files at every limit pass (and JUCE reads them), and whatever
 // is not a regular file is never opened.
 #include "standalone/StandaloneSettingsCheck.h"
-#include "../support/TemporaryFolder.h"
+#include "ScratchFolder.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -83,10 +83,9 @@ juce::File realPath(const juce::File& file)
 
 struct Fixture
 {
-    juce::File folder = createUniqueTemporaryFolder("zoro-settings-check");
+    test::ScratchFolder scratch{"zoro-settings-check"};
+    juce::File folder = scratch.get();
     juce::File settings = folder.getChildFile("Zororeva Vevu.settings");
-
-    ~Fixture() { folder.deleteRecursively(); }
 
     // A file in the folder as the system names it, links followed: how the check reports files.
     juce::File real(const juce::String& name) const { return realPath(folder).getChildFile(name); }

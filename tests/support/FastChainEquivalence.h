@@ -6,8 +6,9 @@
 // tests (tests/dsp) and the factory presets' (tests/plugin) both run their scenarios through this fixture.
 #include "dsp/CompressorChain.h"
 
-#include "ProgrammeMaterial.h"
+#include "FastChainBuilds.h"
 #include "SampleBuffer.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -40,10 +41,10 @@ inline SampleBuffer makeMaterial(Material material, int numChannels, double samp
 {
     const int numSamples = (int)(sampleRate * seconds);
     if (material == Material::programme)
-        return ProgrammeMaterial::makeDrumsBassNoise<SampleBuffer>(numChannels, numSamples, sampleRate, 7);
+        return test::makeDrumsBassNoise<SampleBuffer>(numChannels, numSamples, sampleRate, 7);
 
     SampleBuffer audio(numChannels, numSamples);
-    ProgrammeMaterial::NoiseSource noise(11);
+    test::NoiseSource noise(11);
     for (int n = 0; n < numSamples; ++n)
     {
         const double t = n / sampleRate;
@@ -165,31 +166,6 @@ inline Difference compareForms(const Scenario& scenario, const SampleBuffer& inp
     return difference;
 }
 
-using FastPath = CompressorChain::FastPath;
-
-// Every build of the fast form, and its name for the parameterised test names
-// ("Builds/FastChainEquivalence.X/avx2").
-inline const auto kBuilds = ::testing::Values(FastPath::sse2, FastPath::avx2, FastPath::avx512);
-
-inline std::string nameOf(FastPath path)
-{
-    switch (path)
-    {
-        case FastPath::avx512:
-            return "avx512";
-        case FastPath::avx2:
-            return "avx2";
-        case FastPath::sse2:
-            break;
-    }
-    return "sse2";
-}
-
-inline std::string buildName(const ::testing::TestParamInfo<FastPath>& build)
-{
-    return nameOf(build.param);
-}
-
 class FastChainEquivalence : public ::testing::TestWithParam<FastPath>
 {
 protected:
@@ -203,7 +179,8 @@ protected:
     void SetUp() override
     {
         if (!CompressorChain::isAvailable(GetParam()))
-            GTEST_SKIP() << "this processor cannot run the " << nameOf(GetParam()) << " build";
+            GTEST_SKIP() << "this processor cannot run the " << CompressorChain::nameOf(GetParam())
+                         << " build";
     }
 
     CompressorChain makeFastChain() const

@@ -1,8 +1,10 @@
-// Paints the editor into PNG files without a window:
+// Paints the editor and every control of the look and feel into PNG files without a window:
 //   zororeva-vevu-screenshots OUTPUT_FOLDER [PREFIX]
-// writes PREFIXfront-panel.png, PREFIXsettings-panel.png and PREFIXupdate-banner.png. Run it once
-// where the assets are found and once where none is (PREFIX "no-assets-") to see both pictures.
+// writes PREFIXfront-panel.png, PREFIXsettings-panel.png and PREFIXupdate-banner.png, and the control
+// sheets (ControlSheets.h). Run it once where the assets are found and once where none is (PREFIX
+// "no-assets-") to see both pictures.
 
+#include "ControlSheets.h"
 #include "base/ComponentIds.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -19,19 +21,7 @@ namespace
 {
 bool writePng(juce::Component& component, const juce::File& file)
 {
-    const auto image = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-
-    if (!stream.openedOk() || !png.writeImageToStream(image, stream))
-    {
-        std::fprintf(stderr, "screenshots: cannot write %s\n", file.getFullPathName().toRawUTF8());
-        return false;
-    }
-
-    std::printf("%s\n", file.getFullPathName().toRawUTF8());
-    return true;
+    return writePngFile(component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f), file);
 }
 
 // Clicks a button the way the editor sees a click and lets the message loop deliver it.
@@ -72,6 +62,11 @@ int run(const juce::File& folder, const juce::String& prefix)
 
     editor->applyUpdateCheckResult({true, "0.2.0"});
     ok = writePng(*editor, folder.getChildFile(prefix + "update-banner.png")) && ok;
+
+    if (auto* knob = dynamic_cast<juce::Slider*>(editor->findChildWithID(ComponentIds::kCompressKnob)))
+        ok = writeControlSheets(*knob, folder, prefix) && ok;
+    else
+        ok = false;
 
     processor.editorBeingDeleted(editor.get());
     editor.reset();

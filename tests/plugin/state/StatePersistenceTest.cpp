@@ -3,6 +3,8 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
 
+#include "StateBlock.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,22 +29,9 @@ void restore(ZororevaVevuAudioProcessor& processor, const juce::MemoryBlock& blo
     processor.setStateInformation(block.getData(), (int)block.getSize());
 }
 
-// The binary XML wrapper around any bytes: magic, length, text, zero byte.
-juce::MemoryBlock wrapBytes(const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt((int)text.size());
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    out.flush();
-    return block;
-}
-
 juce::MemoryBlock wrapText(const juce::String& text)
 {
-    return wrapBytes(text.toStdString());
+    return test::wrapInStateBlock(text.toStdString());
 }
 
 std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& block)
@@ -229,8 +218,8 @@ TEST(StateBlock, UnreadableBlocksChangeNothing)
         {"mismatched quotes", wrapText("<PARAMETERS midiCC_mix=\"4/>")},
         {"instruction before text", wrapText("<PARAMETERS midiCC_mix=\"4\"><?x?>text</PARAMETERS>")},
         {"name XML does not allow", wrapText("<PARAMETERS midiCC_mix=\"4\"><1bad/></PARAMETERS>")},
-        {"truncated character", wrapBytes("<PARAMETERS midiCC_mix=\"4\" a=\"\xe2\x82")},
-        {"invalid byte", wrapBytes("<PARAMETERS midiCC_mix=\"4\" a=\"\xff\"/>")},
+        {"truncated character", test::wrapInStateBlock("<PARAMETERS midiCC_mix=\"4\" a=\"\xe2\x82")},
+        {"invalid byte", test::wrapInStateBlock("<PARAMETERS midiCC_mix=\"4\" a=\"\xff\"/>")},
         {"document type",
          wrapText("<!DOCTYPE x [<!ENTITY e \"<a/>\">]><PARAMETERS midiCC_mix=\"4\">&e;</PARAMETERS>")},
     };
@@ -273,6 +262,14 @@ struct StoredIndexCase
     const char* text; // attribute text, or nullptr for an absent attribute
     int expectedSlot;
     int expectedPreset;
+
+    friend void PrintTo(const StoredIndexCase& testCase, std::ostream* out)
+    {
+        if (testCase.text == nullptr)
+            *out << "absent";
+        else
+            *out << '"' << testCase.text << '"';
+    }
 };
 
 class StoredIndices : public ::testing::TestWithParam<StoredIndexCase>

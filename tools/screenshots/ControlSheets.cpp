@@ -1,13 +1,31 @@
-// Draws every control in every state into contact sheets for a person to look at, in the build
-// folder's lookandfeel-pictures/: with the product's assets as found at run time, with a
-// hand-made demo filmstrip, and with no images at all (the vector fallbacks).
+// Pictures of every control of the look and feel in every state, in contact sheets for a person to look
+// at: drawn with the product's assets as found at run time, with a filmstrip drawn here, and with no images
+// at all (the vector fallbacks).
+#include "ControlSheets.h"
 
-#include "TestSupport.h"
 #include "base/ComponentIds.h"
 #include "base/Palette.h"
+#include "editor/lookandfeel/LookAndFeel.h"
+
+#include <cstdio>
+#include <functional>
+#include <tuple>
 
 using namespace zoro;
-using namespace LookAndFeelTesting;
+
+bool writePngFile(const juce::Image& image, const juce::File& file)
+{
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    if (!stream.openedOk() || !juce::PNGImageFormat().writeImageToStream(image, stream))
+    {
+        std::fprintf(stderr, "screenshots: cannot write %s\n", file.getFullPathName().toRawUTF8());
+        return false;
+    }
+
+    std::printf("%s\n", file.getFullPathName().toRawUTF8());
+    return true;
+}
 
 namespace
 {
@@ -50,22 +68,14 @@ juce::Image makeDemoLedStrip(juce::Colour on)
     return strip;
 }
 
-juce::PopupMenu::Item makeItemForPicture(const juce::String& text, bool enabled, bool ticked)
+// A knob set up as the editor sets up its knobs: the same style, arc and range as the given one.
+void configureLike(juce::Slider& slider, const juce::Slider& editorKnob, double value)
 {
-    juce::PopupMenu::Item item(text);
-    item.itemID = 1;
-    item.isEnabled = enabled;
-    item.isTicked = ticked;
-    return item;
-}
-
-bool writePng(const juce::Image& image, const juce::String& fileName)
-{
-    const auto file = juce::File(ZORO_LOOKANDFEEL_PICTURES_DIR).getChildFile(fileName);
-    file.getParentDirectory().createDirectory();
-    file.deleteFile();
-    juce::FileOutputStream out(file);
-    return out.openedOk() && juce::PNGImageFormat().writeImageToStream(image, out);
+    slider.setSliderStyle(editorKnob.getSliderStyle());
+    slider.setTextBoxStyle(juce::Slider::NoTextBox, false, 0, 0);
+    slider.setRotaryParameters(editorKnob.getRotaryParameters());
+    slider.setRange(editorKnob.getRange(), editorKnob.getInterval());
+    slider.setValue(value, juce::dontSendNotification);
 }
 
 class Sheet
@@ -101,11 +111,12 @@ public:
     }
 
     // Writes the sheet as it is and enlarged three times, for a close look at the edges.
-    bool write(const juce::String& name) const
+    bool write(const juce::File& folder, const juce::String& name) const
     {
         const auto enlarged =
             image.rescaled(image.getWidth() * 3, image.getHeight() * 3, juce::Graphics::lowResamplingQuality);
-        return writePng(image, name + ".png") && writePng(enlarged, name + "-3x.png");
+        return writePngFile(image, folder.getChildFile(name + ".png")) &&
+               writePngFile(enlarged, folder.getChildFile(name + "-3x.png"));
     }
 
     juce::Image image;
@@ -115,8 +126,11 @@ private:
 };
 } // namespace
 
-TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
+bool writeControlSheets(const juce::Slider& editorKnob, const juce::File& folder, const juce::String& prefix)
 {
+    ZororevaVevuLookAndFeel lookAndFeel;
+    bool ok = true;
+
     // Knobs: one row per face source, columns at minimum, middle, maximum and disabled.
     Sheet knobs(5, 4, kGoldPanel);
     const auto demoStrip = makeDemoKnobStrip(101, 64);
@@ -130,7 +144,7 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
         for (const auto& [name, value] : positions)
         {
             juce::Slider slider;
-            configureKnob(slider, value);
+            configureLike(slider, editorKnob, value);
             slider.setComponentID(id);
             slider.setLookAndFeel(&lookAndFeel);
             slider.setSize(112, 112);
@@ -139,7 +153,7 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
         }
 
         juce::Slider disabled;
-        configureKnob(disabled, 70.0);
+        configureLike(disabled, editorKnob, 70.0);
         disabled.setComponentID(id);
         disabled.setEnabled(false);
         disabled.setLookAndFeel(&lookAndFeel);
@@ -148,7 +162,7 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
         disabled.setLookAndFeel(nullptr);
 
         juce::Slider small;
-        configureKnob(small, 30.0);
+        configureLike(small, editorKnob, 30.0);
         small.setComponentID(id);
         small.setLookAndFeel(&lookAndFeel);
         small.setSize(20, 20);
@@ -165,7 +179,7 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
     for (const auto& [name, value] : positions)
     {
         juce::Slider slider;
-        configureKnob(slider, value);
+        configureLike(slider, editorKnob, value);
         const int column = (int)(value / 50.0);
         knobs.cell(column, 3, juce::String("demo strip ") + name,
                    [&](juce::Graphics& g) {
@@ -174,7 +188,7 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
     }
 
     juce::Slider vector;
-    configureKnob(vector, 70.0);
+    configureLike(vector, editorKnob, 70.0);
     knobs.cell(3, 3, "vector fallback",
                [&](juce::Graphics& g) {
                    LookAndFeelDrawing::drawRotaryKnob(g, {0, 0, 112, 112}, 0.0f, vector, {}, true);
@@ -184,7 +198,7 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
                [&](juce::Graphics& g) {
                    LookAndFeelDrawing::drawRotaryKnob(g, {0, 0, 112, 112}, 0.0f, vector, {}, true);
                });
-    EXPECT_TRUE(knobs.write("knobs"));
+    ok = knobs.write(folder, prefix + "knobs") && ok;
 
     // Buttons, switches and LEDs.
     Sheet buttons(6, 3, kGoldPanel);
@@ -228,7 +242,7 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
                      [&](juce::Graphics& g) { LookAndFeelDrawing::drawPowerKnob(g, power, {}); });
     }
 
-    EXPECT_TRUE(buttons.write("switches"));
+    ok = buttons.write(folder, prefix + "switches") && ok;
 
     Sheet textButtons(5, 2, kSettingsPanel);
     juce::TextButton learn("LEARN"), plain("OK"), settings;
@@ -269,7 +283,7 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
                          [&](juce::Graphics& g) { lookAndFeel.drawToggleButton(g, toggle, false, false); });
     }
 
-    EXPECT_TRUE(textButtons.write("buttons"));
+    ok = textButtons.write(folder, prefix + "buttons") && ok;
 
     // Preset box, menu, labels and tooltip.
     Sheet text(4, 3, kGoldPanel);
@@ -300,11 +314,10 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
             lookAndFeel.drawPopupMenuBackgroundWithOptions(g, 230, 120, {});
             juce::PopupMenu::Item separator;
             separator.isSeparator = true;
-            const juce::PopupMenu::Item items[] = {makeItemForPicture("CUSTOM PRESET", true, false),
-                                                   makeItemForPicture("Drum Punch", true, true),
-                                                   makeItemForPicture("Parallel Smash (hover)", true, false),
-                                                   separator,
-                                                   makeItemForPicture("Disabled (hover)", false, false)};
+            using Item = juce::PopupMenu::Item;
+            const Item items[] = {Item("CUSTOM PRESET").setID(1), Item("Drum Punch").setID(2).setTicked(),
+                                  Item("Parallel Smash (hover)").setID(3), separator,
+                                  Item("Disabled (hover)").setID(4).setEnabled(false)};
             int y = 4;
 
             for (int i = 0; i < 5; ++i)
@@ -348,5 +361,7 @@ TEST_F(LookAndFeelTest, WritesPicturesOfEveryControlInEveryState)
         { lookAndFeel.drawTooltip(g, tip, tipBounds.getWidth(), tipBounds.getHeight()); },
         2);
 
-    EXPECT_TRUE(text.write("text"));
+    ok = text.write(folder, prefix + "text") && ok;
+
+    return ok;
 }

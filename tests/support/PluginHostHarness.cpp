@@ -122,20 +122,6 @@ bool setMainLayout(juce::AudioProcessor& processor, const juce::AudioChannelSet&
     return processor.setBusesLayout(layout);
 }
 
-void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize)
-{
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < audio.getNumSamples(); start += blockSize)
-    {
-        const auto length = juce::jmin(blockSize, audio.getNumSamples() - start);
-        juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), audio.getNumChannels(), start,
-                                       length);
-        processor.processBlock(block, midi);
-        midi.clear();
-    }
-}
-
 void pumpMessages(int milliseconds)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil(milliseconds);

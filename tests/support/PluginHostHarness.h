@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcessInBlocks.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <memory>
@@ -50,9 +52,7 @@ bool setPlainValue(juce::AudioProcessor& processor, const juce::String& idOrName
 // Mono-in/mono-out or stereo-in/stereo-out main buses; false when the plug-in refuses the layout.
 bool setMainLayout(juce::AudioProcessor& processor, const juce::AudioChannelSet& channels);
 
-// Processes the whole buffer in place in consecutive blocks of blockSize samples (the last shorter),
-// with the same MIDI buffer (emptied after each block) for every call.
-void processInBlocks(juce::AudioProcessor& processor, juce::AudioBuffer<float>& audio, int blockSize);
+using zoro::test::processInBlocks;
 
 // Runs the message loop of this thread for the given time, so that plug-in timers and host callbacks
 // that are posted to it are delivered.
