@@ -160,23 +160,23 @@ struct Chunk
     bool shaping = false;  // Punch shapes transients somewhere in the chunk: slope and crushEase are filled
     bool crushing = false; // Crush is on somewhere in the chunk
 
-    alignas(64) float x[2][kChunkSize];         // 3. the input as the chain takes it, per channel
-    alignas(64) float dry[2][kChunkSize];       // 3. delayed dry input, per channel
-    alignas(64) float gPairs[2 * kChunkSize];   // 3. detector input
-    alignas(64) float dryPairs[2 * kChunkSize]; // 3. delayed dry input
-    alignas(64) float crossProduct[kChunkSize], leftPower[kChunkSize], rightPower[kChunkSize]; // 4.
-    alignas(64) float lowBandEnvelope[kChunkSize], fullBandEnvelope[kChunkSize];   // 5. before the update
-    alignas(64) float bassWeight[kChunkSize], highPassCoefficient[kChunkSize];     // 5.
-    alignas(64) float detPairs[2 * kChunkSize];                                    // 6.
-    alignas(64) float D[kChunkSize];                                               // 6.
-    alignas(64) float detectorMeanSquare[kChunkSize], detectorAverage[kChunkSize]; // 7.
-    alignas(64) float fastEnvelope[kChunkSize], slowEnvelope[kChunkSize];          // 7.
+    alignas(64) float x[2][kChunkSize];                // 3. the input as the chain takes it, per channel
+    alignas(64) float dry[2][kChunkSize];              // 3. delayed dry input, per channel
+    alignas(64) float gPairs[2 * kChunkSize];          // 3. detector input
+    alignas(64) float dryPairs[2 * kChunkSize];        // 3. delayed dry input
+    alignas(64) float statisticsQuads[4 * kChunkSize]; // 4. cross product, left and right power
+    alignas(64) float cornerPairs[2 * kChunkSize];     // 5. low- and full-band envelope before the update
+    alignas(64) float bassWeight[kChunkSize], highPassCoefficient[kChunkSize]; // 5.
+    alignas(64) float detPairs[2 * kChunkSize];                                // 6.
+    alignas(64) float D[kChunkSize];                                           // 6.
+    alignas(64) float envelopeQuads[4 * kChunkSize];    // 7. mean square, average, fast and slow envelope
     alignas(64) std::int32_t windowCounter[kChunkSize]; // 8. counter of the window, before its decrement
     alignas(64) float slope[kChunkSize], crushEase[kChunkSize];                         // 9. where shaping
     alignas(64) float reductionPairs[2 * kChunkSize], gainPairs[2 * kChunkSize];        // 10.
     alignas(64) float targetPairs[2 * kChunkSize], releasePairs[2 * kChunkSize];        // 13. and 14.
     alignas(64) float channelGainPairs[2 * kChunkSize], wetPairs[2 * kChunkSize];       // 15. with Crush
     alignas(64) float crushAmountPairs[2 * kChunkSize], saturatedPairs[2 * kChunkSize]; // 15. with Crush
+    alignas(64) float mixedPairs[2 * kChunkSize];                                       // 15.
 
     // 1. While the controls glide: the smoothed controls of each sample and what follows from them (in a
     // settled chunk the cache's SettledControls hold them for every sample).
@@ -242,6 +242,11 @@ template<bool settled>
 {
     for (int i = 2 * k.length; i < 2 * k.padded; ++i)
         pairs[i] = 0.0f;
+}
+[[gnu::always_inline]] inline void padQuadsTail(float* quads, const Chunk& k)
+{
+    for (int i = 4 * k.length; i < 4 * k.padded; ++i)
+        quads[i] = 0.0f;
 }
 
 // The smoothed controls in the order of ControlIndex.
@@ -463,14 +468,11 @@ template<bool stereo>
         r.stereoStatistics =
             onePole(r.stereoStatistics, c.smoothing,
                     __builtin_shufflevector(g, g, 1, 0, 1, 3) * __builtin_shufflevector(g, g, 0, 0, 1, 3));
-        k.crossProduct[i] = r.stereoStatistics[0];
-        k.leftPower[i] = r.stereoStatistics[1];
-        k.rightPower[i] = r.stereoStatistics[2];
+        storeQuad(k.statisticsQuads, i, r.stereoStatistics);
     }
 
     // 5. The envelopes before this sample's update set its sidechain corner.
-    k.lowBandEnvelope[i] = r.cornerEnvelopes[0];
-    k.fullBandEnvelope[i] = r.cornerEnvelopes[1];
+    storePair(k.cornerPairs, i, r.cornerEnvelopes);
 
     // 6. Low band, and in lanes 0 and 1 the largest over the channels of |low band| and |g|, each raised
     // from 0.
@@ -492,8 +494,9 @@ template<bool stereo>
 {
     for (int i = from; i < to; i += kFloatLanes)
     {
-        const Floats bassWeight =
-            bassWeightOf(loadFloats(k.lowBandEnvelope + i), loadFloats(k.fullBandEnvelope + i));
+        const auto [lowBand, fullBand] =
+            deinterleaved(loadFloats(k.cornerPairs + 2 * i), loadFloats(k.cornerPairs + 2 * i + kFloatLanes));
+        const Floats bassWeight = bassWeightOf(lowBand, fullBand);
         storeFloats(k.bassWeight + i, bassWeight);
         storeFloats(k.highPassCoefficient + i, highPassExponentOf(bassWeight, c.fs));
     }
@@ -525,10 +528,7 @@ template<bool stereo>
 
     // 7. Envelopes of the detector value: D^2, D, D, D into their lanes.
     r.detectorEnvelopes = onePole(r.detectorEnvelopes, envelopeCoefficients, Pair{D * D, D, D, D});
-    k.detectorMeanSquare[i] = r.detectorEnvelopes[0];
-    k.detectorAverage[i] = r.detectorEnvelopes[1];
-    k.fastEnvelope[i] = r.detectorEnvelopes[2];
-    k.slowEnvelope[i] = r.detectorEnvelopes[3];
+    storeQuad(k.envelopeQuads, i, r.detectorEnvelopes);
 }
 
 // Steps 4 to 7, the detection: the low band's recursions sample by sample, the sidechain corners in a
@@ -541,19 +541,16 @@ template<bool stereo>
     const RateCoefficients c = b.c;
     for (int i = 0; i < k.length; ++i)
         filterLowBand<stereo>(k, r, c, i);
-    for (float* values : {k.crossProduct, k.leftPower, k.rightPower, k.lowBandEnvelope, k.fullBandEnvelope})
-        padTail(values, k);
-
+    padQuadsTail(k.statisticsQuads, k);
+    padPairsTail(k.cornerPairs, k);
     setSidechainCorner(k, c, 0, k.padded);
-
     const Pair envelopeCoefficients{c.detectorMeanSquare, c.detectorAverage, c.fastEnvelope, c.slowEnvelope};
     for (int i = 0; i < k.length; ++i)
         filterHighPass<stereo>(k, r, envelopeCoefficients, i);
-    for (float* values : {k.D, k.detectorMeanSquare, k.detectorAverage, k.fastEnvelope, k.slowEnvelope})
-        padTail(values, k);
+    padTail(k.D, k);
+    padQuadsTail(k.envelopeQuads, k);
     padPairsTail(k.detPairs, k);
 }
-
 // 8. Transient window: the counter sample by sample (where a window opens, how far each has run), then
 // 9. where Punch shapes transients, the slope and Crush's ease in batches.
 template<bool settled>
@@ -564,7 +561,7 @@ template<bool settled>
     std::int32_t counter = r.transientHoldCounter;
     for (int i = 0; i < k.length; ++i)
     {
-        if (transientStarts(k.fastEnvelope[i], k.slowEnvelope[i], k.D[i]) && counter < 1)
+        if (transientStarts(k.envelopeQuads[4 * i + 2], k.envelopeQuads[4 * i + 3], k.D[i]) && counter < 1)
             counter = length;
         k.windowCounter[i] = counter;
         if (counter >= 1)
@@ -683,15 +680,16 @@ template<bool stereo>
     const float releaseBaseMs = b.releaseBaseMs;
     for (int i = 0; i < k.padded; i += kFloatLanes)
     {
-        const Floats crestRatio =
-            crestRatioOf(loadFloats(k.detectorAverage + i),
-                         squareRoot(meanSquareForCrest(loadFloats(k.detectorMeanSquare + i))));
-        const Floats link = stereo
-                                ? stereoLinkOf(loadFloats(k.crossProduct + i),
-                                               squareRoot(powerProductForLink(loadFloats(k.leftPower + i),
-                                                                              loadFloats(k.rightPower + i))),
-                                               loadFloats(k.bassWeight + i), crestRatio)
-                                : splat(1.0f);
+        const auto [meanSquare, average, fastEnvelope, slowEnvelope] = loadQuadLanes(k.envelopeQuads + 4 * i);
+        const Floats crestRatio = crestRatioOf(average, squareRoot(meanSquareForCrest(meanSquare)));
+        Floats link = splat(1.0f);
+        if (stereo)
+        {
+            const auto [crossProduct, leftPower, rightPower, unused] =
+                loadQuadLanes(k.statisticsQuads + 4 * i);
+            link = stereoLinkOf(crossProduct, squareRoot(powerProductForLink(leftPower, rightPower)),
+                                loadFloats(k.bassWeight + i), crestRatio);
+        }
         const Floats sustain = sustainOf(crestRatio);
         const Floats transientness = transientnessOf(crestRatio);
         for (int half = 0; half < 2; ++half)
@@ -731,11 +729,19 @@ template<bool stereo>
     return m > c.clipThreshold ? curve : Pair{} + 1.0f;
 }
 
-// 15. The output stage after the compressed signal (and Crush): gain staging, DC blocker, dry/wet mix,
-// the safety clipper and the output samples.
+// 15. The safety clipper's gain follows its target.
+[[gnu::always_inline]] inline void followClipper(Pair& clipGain, Pair target, const RateCoefficients& c)
+{
+    const Pair attacked = onePole(clipGain, c.clipAttack, target);
+    const Pair released = onePole(clipGain, c.clipRelease, target);
+    clipGain = target < clipGain ? attacked : released;
+}
+
+// 15. The output stage after the compressed signal (and Crush) up to the safety clipper: gain staging, DC
+// blocker and dry/wet mix. Notes in `above` whether a channel went above the clipper's threshold.
 template<bool stereo, bool settled>
-[[gnu::always_inline]] inline void finishSample(Pair wet, int i, Chunk& k, Registers& r, const Block& b,
-                                                const SettledControls& s)
+[[gnu::always_inline]] inline void mixSample(Pair wet, int i, Chunk& k, Registers& r, const Block& b,
+                                             const SettledControls& s, PairBits& above)
 {
     const RateCoefficients c = b.c;
     const Pair dry = loadPair(k.dryPairs, i);
@@ -747,36 +753,82 @@ template<bool stereo, bool settled>
     r.dcState = y;
     r.dcPrevOutput = pre;
     const Pair mixed = crossfade(dry, y, at<settled>(k.smoothed[mixControl], s.smoothed[mixControl], i));
-
-    // Safety clipper: the tanh curve only for a channel above the threshold, which is rare.
-    const Pair m = magnitude(mixed);
-    const int above = _mm_movemask_ps(m > c.clipThreshold) & (stereo ? 0x3 : 0x1);
-    const Pair clipTarget = above != 0 ? clipperTargetsAbove(m, b.c) : Pair{} + 1.0f;
-    const Pair attacked = onePole(r.clipGain, c.clipAttack, clipTarget);
-    const Pair released = onePole(r.clipGain, c.clipRelease, clipTarget);
-    r.clipGain = clipTarget < r.clipGain ? attacked : released;
-
-    const Pair out = mixed * r.clipGain;
-    b.channels[0][k.start + i] = out[0];
-    if (stereo)
-        b.channels[1][k.start + i] = out[1];
-    r.outputPeaks = raised(r.outputPeaks, magnitude(out));
+    storePair(k.mixedPairs, i, mixed);
+    above |= magnitude(mixed) > c.clipThreshold;
 }
 
-// 14. and 15. without Crush: the compressor gain, the compressed signal and the rest of the output stage,
-// sample by sample, all recursions side by side.
+// 15. The safety clipper and the output samples. While no sample of the chunk goes above the threshold
+// and the clipper's gain rests where its release leaves it (its next step towards 1 gives the same
+// float), the gain stays as it is for the whole chunk, as the step-by-step recursion gives: the output is
+// the mixed signal times that gain, in a batch. Otherwise sample by sample, the tanh curve only for a
+// channel above the threshold.
+template<bool stereo>
+[[gnu::always_inline]] inline void clipAndStore(Chunk& k, Registers& r, const Block& b, PairBits above)
+{
+    const RateCoefficients c = b.c;
+    const int channelMask = stereo ? 0x3 : 0x1;
+    const Pair one = Pair{} + 1.0f;
+    Pair restingGain = r.clipGain;
+    followClipper(restingGain, one, c);
+    const bool resting = (_mm_movemask_ps((__m128)(restingGain == r.clipGain)) & channelMask) == channelMask;
+    if ((_mm_movemask_ps((__m128)above) & channelMask) == 0 && resting)
+    {
+        padPairsTail(k.mixedPairs, k);
+        const Floats gains = Shuffles::pairsOf(r.clipGain, Shuffles::Lanes{});
+        Floats peaks{};
+        for (int i = 0; i < k.padded; i += kFloatLanes)
+        {
+            const Floats low = loadFloats(k.mixedPairs + 2 * i) * gains;
+            const Floats high = loadFloats(k.mixedPairs + 2 * i + kFloatLanes) * gains;
+            peaks = raised(raised(peaks, magnitude(low)), magnitude(high));
+            const auto outputs = deinterleaved(low, high);
+            for (int ch = 0; ch < (stereo ? 2 : 1); ++ch)
+            {
+                float* destination = b.channels[ch] + k.start + i;
+                if (i + kFloatLanes <= k.length)
+                    storeFloats(destination, outputs[(std::size_t)ch]);
+                else
+                    for (int lane = 0; lane < k.length - i; ++lane)
+                        destination[lane] = outputs[(std::size_t)ch][lane];
+            }
+        }
+        for (int lane = 0; lane < kFloatLanes; lane += 2)
+            r.outputPeaks = raised(r.outputPeaks, pairOf(peaks[lane], peaks[lane + 1]));
+        return;
+    }
+
+    for (int i = 0; i < k.length; ++i)
+    {
+        const Pair mixed = loadPair(k.mixedPairs, i);
+        const Pair m = magnitude(mixed);
+        const int channelsAbove = _mm_movemask_ps(m > c.clipThreshold) & channelMask;
+        const Pair clipTarget = channelsAbove != 0 ? clipperTargetsAbove(m, c) : one;
+        followClipper(r.clipGain, clipTarget, c);
+
+        const Pair out = mixed * r.clipGain;
+        b.channels[0][k.start + i] = out[0];
+        if (stereo)
+            b.channels[1][k.start + i] = out[1];
+        r.outputPeaks = raised(r.outputPeaks, magnitude(out));
+    }
+}
+
+// 14. and 15. without Crush: the compressor gain, the compressed signal and the output stage up to the
+// clipper sample by sample, all recursions side by side, then the clipper.
 template<bool stereo, bool settled>
 [[gnu::always_inline]] inline void followAndFinish(Chunk& k, Registers& r, const Block& b,
                                                    const SettledControls& s)
 {
+    PairBits above{};
     for (int i = 0; i < k.length; ++i)
     {
         followTarget(r.channelGain, loadPair(k.targetPairs, i), loadPair(k.releasePairs, i), b.c);
         const Pair wet = (loadPair(k.dryPairs, i) *
                           at<settled>(k.smoothed[inputGainControl], s.smoothed[inputGainControl], i)) *
                          r.channelGain;
-        finishSample<stereo, settled>(wet, i, k, r, b, s);
+        mixSample<stereo, settled>(wet, i, k, r, b, s, above);
     }
+    clipAndStore<stereo>(k, r, b, above);
 }
 
 // 15. Crush's depth, amount and saturation, in two batches (the depth curve, then the saturation) whose
@@ -835,6 +887,7 @@ template<bool stereo, bool settled>
 
     shapeCrush<settled>(k, s);
 
+    PairBits above{};
     for (int i = 0; i < k.length; ++i)
     {
         Pair wet = loadPair(k.wetPairs, i);
@@ -849,8 +902,9 @@ template<bool stereo, bool settled>
             }
             wet = crossfade(wet, sat, loadPair(k.crushAmountPairs, i));
         }
-        finishSample<stereo, settled>(wet, i, k, r, b, s);
+        mixSample<stereo, settled>(wet, i, k, r, b, s, above);
     }
+    clipAndStore<stereo>(k, r, b, above);
 }
 
 // The steps of one chunk, in the order of the reference's steps (see there for their numbers).

@@ -170,6 +170,16 @@ template<int Lane, int... I>
 {
     return __builtin_shufflevector(v, v, (I / 2 * 2 + Lane)...);
 }
+template<int First, int... I>
+[[gnu::always_inline]] inline Floats everySecond(Floats a, Floats b, std::integer_sequence<int, I...>)
+{
+    return __builtin_shufflevector(a, b, (First + 2 * I)...);
+}
+template<int... I>
+[[gnu::always_inline]] inline Floats pairsOf(Pair v, std::integer_sequence<int, I...>)
+{
+    return Floats{v[I % 2]...};
+}
 template<int... I>
 [[gnu::always_inline]] inline Ints laneIndices(std::integer_sequence<int, I...>)
 {
@@ -183,6 +193,30 @@ using Lanes = std::make_integer_sequence<int, kFloatLanes>;
 {
     storeFloats(pairs, Shuffles::interleavedLow(channel0, channel1, Shuffles::Lanes{}));
     storeFloats(pairs + kFloatLanes, Shuffles::interleavedHigh(channel0, channel1, Shuffles::Lanes{}));
+}
+
+// The even and the odd lanes of a, then b: the per-channel vectors of a pairs array's two vectors.
+[[gnu::always_inline]] inline std::array<Floats, 2> deinterleaved(Floats a, Floats b)
+{
+    return {Shuffles::everySecond<0>(a, b, Shuffles::Lanes{}),
+            Shuffles::everySecond<1>(a, b, Shuffles::Lanes{})};
+}
+
+// Arrays of quads: the four lanes of a sample-by-sample step's register for sample i at [4 i] to
+// [4 i + 3], stored with one instruction; four vectors of them give a per-sample vector for each lane.
+[[gnu::always_inline]] inline void storeQuad(float* quads, int i, Pair v)
+{
+    std::memcpy(quads + 4 * i, &v, sizeof(v));
+}
+
+[[gnu::always_inline]] inline std::array<Floats, 4> loadQuadLanes(const float* quads)
+{
+    const auto [even01, odd01] = deinterleaved(loadFloats(quads), loadFloats(quads + kFloatLanes));
+    const auto [even23, odd23] =
+        deinterleaved(loadFloats(quads + 2 * kFloatLanes), loadFloats(quads + 3 * kFloatLanes));
+    const auto [lane0, lane2] = deinterleaved(even01, even23);
+    const auto [lane1, lane3] = deinterleaved(odd01, odd23);
+    return {lane0, lane1, lane2, lane3};
 }
 
 // A per-sample vector spread over the pairs of its first or second half of samples: each value twice.
