@@ -705,9 +705,10 @@ template<bool stereo>
         }
     }
 
-    // The exponents lie within -1 / (35 ms fs) and 0: inside the range of exp near 0 from 1 kHz on.
+    // The exponents lie within -1 / (35 ms fs) and 0: inside the range of exp near 0 from 1 kHz on. The
+    // coefficient only sets how fast the gain follows its target, so float precision does.
     for (int p = 0; p < 2 * k.padded; p += kFloatLanes)
-        storeFloats(k.releasePairs + p, LaneMath::expNearZero(loadFloats(k.releasePairs + p)));
+        storeFloats(k.releasePairs + p, LaneMath::expNearZeroInFloat(loadFloats(k.releasePairs + p)));
 }
 
 // 14. Attack and release: the compressor gain follows its target. Both candidates, then the choice, which

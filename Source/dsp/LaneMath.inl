@@ -265,4 +265,14 @@ constexpr float kExpNearZeroLimit = 0.0625f;
     const Ints half = n >> 1;
     return (tenToR * (Floats)((half + 127) << 23)) * (Floats)((n - half + 127) << 23);
 }
+// e^x for |x| <= 1/16 in float arithmetic: 1 + x Q(x) with Q the Taylor polynomial of (e^x - 1) / x of
+// degree 5 (truncation below 1e-10), the rounding of the final sum dominating: within about 0.6 ulp.
+// Larger arguments give wrong results.
+[[gnu::always_inline]] inline Floats expNearZeroInFloat(Floats x)
+{
+    const Floats q =
+        1.0f +
+        x * (0.5f + x * (1.0f / 6.0f + x * (1.0f / 24.0f + x * (1.0f / 120.0f + x * (1.0f / 720.0f)))));
+    return 1.0f + x * q;
+}
 } // namespace LaneMath

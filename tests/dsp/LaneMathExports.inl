@@ -18,6 +18,7 @@ inline void powOverArrays(const float* x, const float* exponent, float* y, int c
 inline const LaneMathBuild build{kFloatLanes,
                                  overArray<LaneMath::exp>,
                                  overArray<LaneMath::expNearZero>,
+                                 overArray<LaneMath::expNearZeroInFloat>,
                                  overArray<LaneMath::exp10>,
                                  overArray<LaneMath::tanh>,
                                  overArray<LaneMath::log10InFloat>,

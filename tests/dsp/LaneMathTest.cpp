@@ -23,6 +23,7 @@ struct LaneMathBuild
     int lanes;
     void (*exp)(const float*, float*, int);
     void (*expNearZero)(const float*, float*, int);
+    void (*expNearZeroInFloat)(const float*, float*, int);
     void (*exp10)(const float*, float*, int);
     void (*tanh)(const float*, float*, int);
     void (*log10InFloat)(const float*, float*, int);
@@ -47,6 +48,7 @@ using FastPath = CompressorChain::FastPath;
 // rare result next to a rounding boundary. The float-precision log10 and exp10 stay within about 2 ulp.
 constexpr double kMaxRelativeError = 6.0e-8;
 constexpr double kMaxFloatPrecisionError = 1.5e-7;
+constexpr double kUlpOfOne = 1.1920928955078125e-7; // a float's spacing just above 1
 
 constexpr float kInfinity = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -145,6 +147,8 @@ TEST_P(LaneMath, RelativeErrorOverTheChainsDomains)
         {"exp", &LaneMathBuild::exp, [](long double x) { return expl(x); }, -87.0f, 88.0f},
         {"exp near 0, its whole range", &LaneMathBuild::expNearZero, [](long double x) { return expl(x); },
          -0.0625f, 0.0625f},
+        {"exp near 0 in float", &LaneMathBuild::expNearZeroInFloat, [](long double x) { return expl(x); },
+         -0.0625f, 0.0625f, 0.6 * kUlpOfOne},
         // Gains from dB / 20: reductions up to hundreds of dB.
         {"exp10", &LaneMathBuild::exp10, [](long double x) { return exp10l(x); }, -37.0f, 38.0f},
         {"exp10 of gains", &LaneMathBuild::exp10, [](long double x) { return exp10l(x); }, -3.0f, 0.0f},
@@ -292,6 +296,11 @@ TEST_P(LaneMath, FloatPrecisionFunctionsGiveTheSameBitsInEveryBuild)
     const auto& sse2 = buildFor(FastPath::sse2);
     EXPECT_EQ(applied(build().log10InFloat, levels), applied(sse2.log10InFloat, levels));
     EXPECT_EQ(applied(build().exp10InFloat, exponents), applied(sse2.exp10InFloat, exponents));
+    std::vector<float> coefficientExponents;
+    for (int i = 0; i < 4096; ++i)
+        coefficientExponents.push_back(-0.0625f + 0.125f * (float)i / 4095.0f);
+    EXPECT_EQ(applied(build().expNearZeroInFloat, coefficientExponents),
+              applied(sse2.expNearZeroInFloat, coefficientExponents));
 }
 
 INSTANTIATE_TEST_SUITE_P(Builds, LaneMath, fastchaintest::kBuilds, fastchaintest::buildName);
