@@ -47,9 +47,11 @@ public:
     // Same contract as process().
     void processFast(float* const* channels, int numChannels, int numSamples, const ChainSettings& settings);
 
-    // The builds of the fast form: SSE2 runs on every x86-64 processor, AVX2 needs AVX2 and FMA, AVX-512
-    // needs AVX-512 F, DQ, BW and VL. A chain starts with the fastest the processor has; tests set the
-    // others to compare each with the reference.
+    // The builds of the fast form, slowest first: SSE2 runs on every x86-64 processor, AVX2 needs AVX2 and
+    // FMA, AVX-512 needs AVX-512 F, DQ, BW and VL. A chain starts with the fastest the processor has, or a
+    // slower one that the environment variable ZORO_FAST_PATH names ("sse2", "avx2", "avx512": for tools
+    // such as valgrind that stop at newer instructions); tests set the others to compare each with the
+    // reference.
     enum class FastPath
     {
         sse2,
@@ -59,7 +61,8 @@ public:
     static FastPath fastestPathAvailable();
     static bool isAvailable(FastPath path);
     static const char* nameOf(FastPath path); // "sse2", "avx2", "avx512"
-    FastPath fastPath = fastestPathAvailable();
+    static FastPath initialFastPath();        // reads the environment: message thread, never the audio thread
+    FastPath fastPath = initialFastPath();
 
     // Bypass path: leaves the audio untouched and moves no state except the two peak holds, which follow
     // the input's peak (and are reset to 0 should they have become infinite). Audio thread.

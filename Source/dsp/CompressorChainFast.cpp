@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <immintrin.h>
 #include <utility>
@@ -56,6 +57,16 @@ CompressorChain::FastPath CompressorChain::fastestPathAvailable()
         if (isAvailable(path))
             return path;
     return FastPath::sse2;
+}
+
+CompressorChain::FastPath CompressorChain::initialFastPath()
+{
+    const FastPath fastest = fastestPathAvailable();
+    if (const char* requested = std::getenv("ZORO_FAST_PATH"))
+        for (const FastPath path : {FastPath::sse2, FastPath::avx2, FastPath::avx512})
+            if (std::strcmp(requested, nameOf(path)) == 0)
+                return std::min(path, fastest);
+    return fastest;
 }
 
 void CompressorChain::processFast(float* const* channels, int numChannels, int numSamples,
