@@ -72,8 +72,10 @@ private:
     std::atomic<float> outputLevel{0.0f};       // output peak hold, linear
     std::atomic<double> lastProcessTimeMs{0.0}; // millisecond counter at the end of the last block
 
-    // The nine parameter values of this moment, one atomic load each.
-    zoro::ChainSettings readChainSettings() const;
+    // The nine parameter values of this moment, one atomic load each; a non-finite value reads as the
+    // parameter's last finite one. Audio thread, and prepareToPlay.
+    zoro::ChainSettings readChainSettings();
+    std::array<float, zoro::numParameters> lastFiniteParameterValues = zoro::defaultParameterValues();
     void publishLevels();
 
 public:

@@ -68,8 +68,8 @@ juce::String nestedTo(int depth)
 // A sound file padded with a comment to exactly the given size.
 juce::String sizedTo(juce::int64 bytes)
 {
-    const auto start = juce::String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--");
-    const auto end = juce::String("-->\n<PROPERTIES/>\n");
+    const auto start = juce::String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><!--");
+    const auto end = juce::String("--></PROPERTIES>\n");
     return start + juce::String::repeatedString("x", (int)bytes - start.length() - end.length()) + end;
 }
 
@@ -202,6 +202,17 @@ INSTANTIATE_TEST_SUITE_P(
              Result::notSettings},
         Case{"Truncated", holding([] { return realSettings().substring(0, realSettings().length() / 2); }),
              Result::notSettings},
+        // JUCE reads an entry's element by writing it back as one line, and crashes where text comes before
+        // an element with long attributes.
+        Case{"TextBeforeAnElementInAnEntry",
+             holding(
+                 []
+                 {
+                     return settingsWith("<VALUE name=\"audioSetup\"><DEVICESETUP>text<DEVICESETUP "
+                                         "deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                                         "audioInputDeviceName=\"system\"/></DEVICESETUP></VALUE>");
+                 }),
+             Result::notSettings},
         // JUCE's binary settings format, which the app never writes: JUCE would read it and write XML over
         // it.
         Case{"BinaryFormat", holdingBytes([] { return std::string("PROP\x7f\x7f\x7f\x7f"); }),
@@ -294,6 +305,31 @@ TEST(SettingsFileLimits, LeaveFilesThatJuceReads)
     juce::MemoryBlock state;
     EXPECT_TRUE(state.fromBase64Encoding(settings.getValue("filterState")));
     EXPECT_EQ(state.getSize(), (size_t)SettingsFileCheck::kMaxStateBlockBytes);
+}
+
+// JUCE looks for the root element in a settings file's first 8192 bytes and reads nothing when its start
+// tag does not end within them: such a file would be written over unread at the next quit.
+TEST(SettingsFileLimits, RootElementBeyondJucesLookAheadIsDamaged)
+{
+    const Fixture fixture;
+    const auto padding = juce::String::repeatedString(" ", 8192);
+    const juce::String cases[] = {
+        "<?xml version=\"1.0\"" + padding + "?>\n<PROPERTIES>" + stateEntry("AAAA") + "</PROPERTIES>\n",
+        "<!--" + padding + "-->\n<PROPERTIES>" + stateEntry("AAAA") + "</PROPERTIES>\n",
+        "<PROPERTIES note=\"" + padding + "\">" + stateEntry("AAAA") + "</PROPERTIES>\n",
+    };
+    for (const auto& text : cases)
+    {
+        write(fixture.settings, text);
+        EXPECT_FALSE(juce::PropertiesFile(fixture.settings, {}).isValidFile());
+        EXPECT_EQ(checkSettingsFile(fixture.settings).result, Result::notSettings) << text.substring(0, 40);
+    }
+
+    write(fixture.settings,
+          settingsWith(stateEntry("AAAA") + "<VALUE name=\"note\" val=\"" + padding + "\"/>"));
+    EXPECT_TRUE(juce::PropertiesFile(fixture.settings, {}).isValidFile());
+    EXPECT_EQ(checkSettingsFile(fixture.settings).result, Result::sound)
+        << "a long file with its root in front";
 }
 
 TEST(MovingADamagedFileAside, KeepsEveryEarlierCopy)

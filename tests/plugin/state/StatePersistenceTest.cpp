@@ -353,6 +353,37 @@ TEST(StateBlock, ForeignAttributesAndChildrenSurviveARestoreAndSave)
     EXPECT_EQ(saved->getAttributeName(7), "hostNote") << "kept in the order it was read";
 }
 
+TEST(StateBlock, EarlierChildrenNamingTheSameParameterAreDroppedSoASavedBlockRestoresToItself)
+{
+    const auto block = wrapText("<PARAMETERS><PARAM id=\"compress\" value=\"77\"/><PARAM/>"
+                                "<PARAM id=\"autoMakeup\" value=\"0\"/><PARAM id=\"punch\" value=\"24\"/>"
+                                "<PARAM id=\"compress\" value=\"12\"/><PARAM id=\"autoMakeup\" valu=\"0\"/>"
+                                "<PARARAM id=\"punch\" value=\"90\"/></PARAMETERS>");
+    ZororevaVevuAudioProcessor processor;
+    restore(processor, block);
+
+    EXPECT_NEAR(valueOf(processor, "compress"), 12.0f, 1e-4f) << "the last child is the one bound";
+    EXPECT_NEAR(valueOf(processor, "punch"), 90.0f, 1e-4f);
+    EXPECT_EQ(valueOf(processor, "autoMakeup"), 1.0f) << "a child without a value gives the default";
+
+    const auto saved = saveState(processor);
+    const auto xml = xmlOf(saved);
+    ASSERT_NE(xml, nullptr);
+    for (const auto& spec : kParameters)
+    {
+        int children = 0;
+        for (const auto* child : xml->getChildIterator())
+            children += child->getStringAttribute("id") == spec.id ? 1 : 0;
+        EXPECT_EQ(children, 1) << spec.id;
+    }
+    EXPECT_NE(xml->getChildByName("PARARAM"), nullptr) << "the child bound to punch stays as it was";
+    EXPECT_EQ(xml->getNumChildElements(), (int)kParameters.size() + 1) << "the foreign child stays";
+
+    ZororevaVevuAudioProcessor reloaded;
+    restore(reloaded, saved);
+    EXPECT_EQ(saveState(reloaded), saved);
+}
+
 class UnusableValues : public ::testing::TestWithParam<const char*>
 {
 };
