@@ -96,58 +96,70 @@ void releaseDisplay()
 }
 } // namespace
 
-WrapperMessageThread::WrapperMessageThread() : readyDescriptor(eventfd(1, EFD_NONBLOCK | EFD_CLOEXEC))
+WrapperMessageThread::Descriptor::Descriptor() : fd(eventfd(1, EFD_NONBLOCK | EFD_CLOEXEC)) {}
+
+WrapperMessageThread::Descriptor::~Descriptor()
 {
-    if (readyDescriptor < 0)
+    if (fd >= 0)
+        close(fd);
+}
+
+WrapperMessageThread::WrapperMessageThread() : ready(std::make_shared<Descriptor>())
+{
+    if (ready->fd < 0)
         return;
 
-    juce::LinuxEventLoop::registerFdCallback(readyDescriptor, [this](int) { idle(); });
+    juce::LinuxEventLoop::registerFdCallback(ready->fd, [state = ready](int) { idle(*state); });
     startTimer(1000);
 }
 
 WrapperMessageThread::~WrapperMessageThread()
 {
-    if (readyDescriptor < 0)
+    if (ready->fd < 0)
         return;
 
     stopTimer();
-    juce::LinuxEventLoop::unregisterFdCallback(readyDescriptor);
+    ready->inUse = false;
+    juce::LinuxEventLoop::unregisterFdCallback(ready->fd);
     // A call that the loop began before may still wait in poll() on the message thread.
-    while (callsInProgress.load() > 0)
+    while (ready->callsInProgress.load() > 0)
         juce::Thread::sleep(1);
-    close(readyDescriptor);
     releaseDisplay();
 }
 
-void WrapperMessageThread::idle()
+void WrapperMessageThread::idle(Descriptor& ready)
 {
-    ++callsInProgress;
-    auto* thread = juce::Thread::getCurrentThread();
-    if (!isWrapperThread(thread))
+    ++ready.callsInProgress;
+    // Not in use: a loop that picked the callback before it was taken out calls it late.
+    if (ready.inUse)
     {
-        // A loop that a host drives returns when nothing is ready: the descriptor must not be.
-        eventfd_t count = 0;
-        eventfd_read(readyDescriptor, &count);
-    }
-    else
-    {
-        guardDisplay();
+        auto* thread = juce::Thread::getCurrentThread();
+        if (!isWrapperThread(thread))
+        {
+            // A loop that a host drives returns when nothing is ready: the descriptor must not be.
+            eventfd_t count = 0;
+            eventfd_read(ready.fd, &count);
+        }
+        else
+        {
+            guardDisplay();
 
-        std::array<pollfd, 16> descriptors{};
-        nfds_t numDescriptors = 0;
-        for (const int descriptor : juce::LinuxEventLoopInternal::getRegisteredFds())
-            if (descriptor != readyDescriptor && numDescriptors < descriptors.size())
-                descriptors[numDescriptors++] = {descriptor, POLLIN, 0};
+            std::array<pollfd, 16> descriptors{};
+            nfds_t numDescriptors = 0;
+            for (const int descriptor : juce::LinuxEventLoopInternal::getRegisteredFds())
+                if (descriptor != ready.fd && numDescriptors < descriptors.size())
+                    descriptors[numDescriptors++] = {descriptor, POLLIN, 0};
 
-        if (!thread->threadShouldExit())
-            poll(descriptors.data(), numDescriptors, kPollTimeoutMs);
+            if (!thread->threadShouldExit())
+                poll(descriptors.data(), numDescriptors, kPollTimeoutMs);
+        }
     }
-    --callsInProgress;
+    --ready.callsInProgress;
 }
 
 void WrapperMessageThread::timerCallback()
 {
     if (isWrapperThread(juce::Thread::getCurrentThread()))
-        eventfd_write(readyDescriptor, 1);
+        eventfd_write(ready->fd, 1);
 }
 } // namespace zoro

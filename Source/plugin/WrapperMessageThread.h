@@ -3,6 +3,7 @@
 #include <juce_events/juce_events.h>
 
 #include <atomic>
+#include <memory>
 
 namespace zoro
 {
@@ -30,12 +31,26 @@ public:
 
     static constexpr int kPollTimeoutMs = 50;
 
+    // The descriptor and what its callback needs. The loop may still call a callback that it picked before
+    // the callback was taken out, after this object has gone: the callback holds the state, and the
+    // descriptor stays open until the last holder lets go, so that no other file takes its number.
+    struct Descriptor
+    {
+        Descriptor();
+        ~Descriptor();
+
+        const int fd;                        // an eventfd, ready while it holds a count
+        std::atomic<bool> inUse{true};       // false once the object has gone
+        std::atomic<int> callsInProgress{0}; // which the object's destructor waits for
+
+        JUCE_DECLARE_NON_COPYABLE(Descriptor)
+    };
+
 private:
-    void idle(); // the descriptor's callback: any thread that runs the loop
+    static void idle(Descriptor& ready); // the descriptor's callback: any thread that runs the loop
     void timerCallback() override;
 
-    const int readyDescriptor;           // an eventfd, ready while it holds a count
-    std::atomic<int> callsInProgress{0}; // of idle(), which the destructor waits for
+    const std::shared_ptr<Descriptor> ready;
 
     JUCE_DECLARE_NON_COPYABLE(WrapperMessageThread)
 };
