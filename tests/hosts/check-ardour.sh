@@ -11,8 +11,9 @@
 #   4. it is exported again and still matches;
 #   5. the first and the last factory preset are loaded by name, the VST3's values move, and an export of
 #      each matches the render tool's with that preset;
-#   6. the session is opened, exported twice and closed 20 times; any crash fails.
-# Usage: check-ardour.sh VALIDATOR RENDER_TOOL VST3_BUNDLE LV2_BUNDLE LV2_URI COMPANY_EMAIL
+#   6. with PART "closes", in place of 2 to 5: the session is opened, exported twice and closed 20 times;
+#      any crash fails.
+# Usage: check-ardour.sh VALIDATOR RENDER_TOOL VST3_BUNDLE LV2_BUNDLE LV2_URI COMPANY_EMAIL [PART]
 set -euo pipefail
 validator=$1
 render=$2
@@ -20,6 +21,7 @@ vst3=$(realpath "$3")
 lv2=$(realpath "$4")
 uri=$5
 email=$6
+part=${7:-session}
 here=$(cd "$(dirname "$0")" && pwd)
 work=$(mktemp -d)
 status=0
@@ -94,6 +96,22 @@ export_matches() {
     fi
 }
 
+# closes FORMAT: the session opened, exported twice and closed 20 times.
+closes() {
+    local format=$1 crashes=0
+    mkdir "$work/$format/exports"
+    for _ in $(seq 20); do
+        step "$format" take close ZORO_EXPORTS="$work/$format/exports" >/dev/null || crashes=$((crashes + 1))
+    done
+    if [ $crashes -eq 0 ]; then
+        echo "PASS  $format: opened, exported twice and closed 20 times without a crash"
+    else
+        echo "FAIL  $format: $crashes of 20 runs that opened, exported twice and closed the session failed" \
+            "($(grep -v '^ok: \|^fail: ' "$work/$format-close.log" | tail -2 | tr '\n' ' '))"
+        status=1
+    fi
+}
+
 for format in LV2 VST3; do
     mkdir -p "$work/$format"
     # Each build has an X server of its own, which goes away while Ardour runs it.
@@ -106,6 +124,13 @@ for format in LV2 VST3; do
     export DISPLAY=":$(cat "$work/$format/display")"
 
     step "$format" take create || { status=1; continue; }
+    if [ "$part" = closes ]; then
+        closes "$format"
+        kill "$xvfb_pid"
+        wait "$xvfb_pid" 2>/dev/null || true
+        xvfb_pid=
+        continue
+    fi
     audio="$work/$format/take/interchange/take/audiofiles"
     "$validator" join "$audio"/*%L.wav "$audio"/*%R.wav "$work/$format/input.wav"
     export_matches "$format" take "export" "${tool_settings[@]}"
@@ -137,17 +162,5 @@ for format in LV2 VST3; do
         rm -rf "$work/$format/preset"
     done
 
-    crashes=0
-    mkdir "$work/$format/exports"
-    for _ in $(seq 20); do
-        step "$format" take close ZORO_EXPORTS="$work/$format/exports" >/dev/null || crashes=$((crashes + 1))
-    done
-    if [ $crashes -eq 0 ]; then
-        echo "PASS  $format: opened, exported twice and closed 20 times without a crash"
-    else
-        echo "FAIL  $format: $crashes of 20 runs that opened, exported twice and closed the session failed" \
-            "($(grep -v '^ok: \|^fail: ' "$work/$format-close.log" | tail -2 | tr '\n' ' '))"
-        status=1
-    fi
 done
 exit $status
