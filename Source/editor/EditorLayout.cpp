@@ -1,5 +1,7 @@
 #include "editor/EditorLayout.h"
 
+#include "base/KnobTable.h"
+
 namespace zoro::EditorLayout
 {
 PanelGeometry panelGeometry(int width, int height)
@@ -37,27 +39,17 @@ FrontPanelLayout frontPanelLayout(int width, int height)
     const auto rowTop = bandTop + std::max(0, (bandHeight - 132) / 2);
     const auto rowX = std::max(0, (std::max(0, width - 48) - 760) / 2);
 
-    struct KnobPlace
-    {
-        int x, yOffset, size;
-    };
-
     // Knob index order; the four processing knobs run compress, punch, crush, mix from the left
     // and the smaller input and output knobs sit together on the right, 6 pixels lower.
-    constexpr std::array<KnobPlace, kNumKnobs> places{{
-        {590, 21, 100}, // input
-        {106, 15, 112}, // compress
-        {220, 15, 112}, // punch
-        {334, 15, 112}, // crush
-        {677, 21, 100}, // output
-        {448, 15, 112}, // mix
-    }};
+    constexpr std::array<int, kNumKnobs> knobX{{590, 106, 220, 334, 677, 448}};
 
-    for (size_t i = 0; i < places.size(); ++i)
+    for (size_t i = 0; i < knobX.size(); ++i)
     {
-        const auto& place = places[i];
-        layout.knobs[i] = {rowX + place.x, rowTop + place.yOffset, place.size, place.size};
-        layout.captions[i] = {rowX + place.x, rowTop + 15, place.size, 16};
+        const auto small = kKnobTable[i].size == KnobSize::small;
+        const auto size = small ? 100 : 112;
+        const auto x = rowX + knobX[i];
+        layout.knobs[i] = {x, rowTop + (small ? 21 : 15), size, size};
+        layout.captions[i] = {x, rowTop + 15, size, 16};
     }
 
     return layout;

@@ -1,6 +1,7 @@
 #include "editor/PluginEditor.h"
 
 #include "base/ComponentIds.h"
+#include "base/KnobTable.h"
 #include "base/Palette.h"
 #include "editor/EditorLayout.h"
 #include "plugin/FactoryPresets.h"
@@ -9,9 +10,8 @@
 
 using namespace zoro;
 
-// The component IDs live below the parameter table that sets the number of knobs.
-static_assert(ComponentIds::kKnobs.size() == (std::size_t)kNumKnobs &&
-              ComponentIds::kMidiLearnButtons.size() == (std::size_t)kNumKnobs);
+// The knob table lives below the parameter table whose first six parameters its rows drive.
+static_assert(kKnobTable.size() == static_cast<std::size_t>(kNumKnobs));
 
 namespace
 {
@@ -30,19 +30,6 @@ constexpr int kRefreshIntervalMs = 33;
 constexpr int kTooltipDelayMs = 450;
 constexpr int kValueBubbleHoverTimeoutMs = 2000;
 constexpr int kKnobDragSensitivityPixels = 140;
-
-// Knob index order: input, compress, punch, crush, output, mix.
-constexpr std::array<const char*, kNumKnobs> kCaptions{
-    {"INPUT", "COMPRESS", "PUNCH", "CRUSH", "OUTPUT", "MIX"}};
-
-constexpr std::array<const char*, kNumKnobs> kKnobTooltips{{
-    "Adjust input drive into the compressor stage",
-    "Controls overall compression amount (threshold + ratio)",
-    "Shape transients: lower is smoother, higher is snappier",
-    "Add harmonic saturation and grit",
-    "Set final output/makeup gain",
-    "Blend dry and compressed signals (parallel compression)",
-}};
 
 int presetItemIdFor(int factoryPresetIndex)
 {
@@ -67,17 +54,8 @@ ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuA
     const auto captionList = captions();
     const auto knobList = knobs();
 
-    for (size_t i = 0; i < knobList.size(); ++i)
-        setUpKnob(*knobList[i], *captionList[i], kCaptions[i]);
-
-    for (size_t i = 0; i < knobList.size(); ++i)
-        knobList[i]->setComponentID(ComponentIds::kKnobs[i]);
-
-    for (size_t i = 0; i < knobList.size(); ++i)
-    {
-        knobList[i]->setTooltip(kKnobTooltips[i]);
-        captionList[i]->setTooltip(kKnobTooltips[i]);
-    }
+    for (size_t i = 0; i < kKnobTable.size(); ++i)
+        setUpKnob(*knobList[i], *captionList[i], kKnobTable[i]);
 
     setUpPresetBox();
     addAndMakeVisible(presetBox);
@@ -100,13 +78,12 @@ ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuA
     // Bound only now that every control is configured, so each takes its parameter's range, value text
     // and double-click default.
     auto& state = audioProcessor.apvts;
-    inputAttachment = std::make_unique<SliderAttachment>(state, kParameters[inputGainIndex].id, inputKnob);
-    compressAttachment =
-        std::make_unique<SliderAttachment>(state, kParameters[compressIndex].id, compressKnob);
-    punchAttachment = std::make_unique<SliderAttachment>(state, kParameters[punchIndex].id, punchKnob);
-    crushAttachment = std::make_unique<SliderAttachment>(state, kParameters[crushIndex].id, crushKnob);
-    outputAttachment = std::make_unique<SliderAttachment>(state, kParameters[outputGainIndex].id, outputKnob);
-    mixAttachment = std::make_unique<SliderAttachment>(state, kParameters[mixIndex].id, mixKnob);
+    const auto attachmentList = sliderAttachments();
+
+    // Knob i drives parameter i.
+    for (size_t i = 0; i < kKnobTable.size(); ++i)
+        *attachmentList[i] = std::make_unique<SliderAttachment>(state, kParameters[i].id, *knobList[i]);
+
     bypassAttachment =
         std::make_unique<ButtonAttachment>(state, kParameters[bypassIndex].id, bypassLedButton);
 
@@ -118,11 +95,8 @@ ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuA
     settingsButton.addListener(this);
     addAndMakeVisible(settingsButton);
 
-    for (int i = 0; i < kNumKnobs; ++i)
-        setUpLearnRow(i, kCaptions[static_cast<size_t>(i)]);
-
-    for (size_t i = 0; i < midiLearnButtons.size(); ++i)
-        midiLearnButtons[i].setComponentID(ComponentIds::kMidiLearnButtons[i]);
+    for (size_t i = 0; i < kKnobTable.size(); ++i)
+        setUpLearnRow(midiLearnButtons[i], midiLearnLabels[i], kKnobTable[i]);
 
     refreshMidiLearnButtons();
     setSize(EditorLayout::kEditorWidth, EditorLayout::kEditorHeight);
@@ -153,8 +127,15 @@ std::array<juce::Label*, kNumKnobs> ZororevaVevuAudioProcessorEditor::captions()
     return {&inputLabel, &compressLabel, &punchLabel, &crushLabel, &outputLabel, &mixLabel};
 }
 
+std::array<std::unique_ptr<ZororevaVevuAudioProcessorEditor::SliderAttachment>*, kNumKnobs>
+ZororevaVevuAudioProcessorEditor::sliderAttachments()
+{
+    return {&inputAttachment, &compressAttachment, &punchAttachment,
+            &crushAttachment, &outputAttachment,   &mixAttachment};
+}
+
 void ZororevaVevuAudioProcessorEditor::setUpKnob(juce::Slider& knob, juce::Label& caption,
-                                                 const juce::String& captionText)
+                                                 const KnobSpec& spec)
 {
     // A 324-degree sweep with its gap at the bottom.
     constexpr auto pi = juce::MathConstants<float>::pi;
@@ -178,10 +159,14 @@ void ZororevaVevuAudioProcessorEditor::setUpKnob(juce::Slider& knob, juce::Label
     knob.setColour(juce::BubbleComponent::outlineColourId, juce::Colours::transparentBlack);
     addAndMakeVisible(knob);
 
-    caption.setText(captionText, juce::dontSendNotification);
+    caption.setText(spec.caption, juce::dontSendNotification);
     caption.setJustificationType(juce::Justification::centred);
     caption.setColour(juce::Label::textColourId, kKnobLabelDark);
     addAndMakeVisible(caption);
+
+    knob.setComponentID(spec.componentId);
+    knob.setTooltip(spec.tooltip);
+    caption.setTooltip(spec.tooltip);
 }
 
 void ZororevaVevuAudioProcessorEditor::setUpPresetBox()
@@ -202,21 +187,22 @@ void ZororevaVevuAudioProcessorEditor::setUpPresetBox()
     presetBox.onChange = [this] { presetSelected(); };
 }
 
-void ZororevaVevuAudioProcessorEditor::setUpLearnRow(int knobIndex, const juce::String& captionText)
+void ZororevaVevuAudioProcessorEditor::setUpLearnRow(juce::TextButton& button, juce::Label& label,
+                                                     const KnobSpec& spec)
 {
-    auto& button = midiLearnButtons[static_cast<size_t>(knobIndex)];
-    button.setTooltip("Click to learn MIDI CC for " + captionText);
+    button.setTooltip(juce::String("Click to learn MIDI CC for ") + spec.caption);
     button.addListener(this);
     button.setColour(juce::TextButton::textColourOffId, kLearnTextOff);
     button.setColour(juce::TextButton::textColourOnId, kLearnTextOn);
     button.setClickingTogglesState(false);
     addChildComponent(button);
 
-    auto& label = midiLearnLabels[static_cast<size_t>(knobIndex)];
-    label.setText(captionText, juce::dontSendNotification);
+    label.setText(spec.caption, juce::dontSendNotification);
     label.setJustificationType(juce::Justification::centredLeft);
     label.setColour(juce::Label::textColourId, kLearnTextOff);
     addChildComponent(label);
+
+    button.setComponentID(spec.learnButtonId);
 }
 
 void ZororevaVevuAudioProcessorEditor::resized()

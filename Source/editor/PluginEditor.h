@@ -13,6 +13,7 @@ class ZororevaVevuAudioProcessor;
 
 namespace zoro
 {
+struct KnobSpec;
 class UpdateCheckJob;
 struct UpdateCheckResult;
 } // namespace zoro
@@ -50,9 +51,9 @@ public:
 private:
     void beginUpdateCheck();
 
-    void setUpKnob(juce::Slider& knob, juce::Label& caption, const juce::String& captionText);
+    void setUpKnob(juce::Slider& knob, juce::Label& caption, const zoro::KnobSpec& spec);
     void setUpPresetBox();
-    void setUpLearnRow(int knobIndex, const juce::String& captionText);
+    void setUpLearnRow(juce::TextButton& button, juce::Label& label, const zoro::KnobSpec& spec);
     void syncPresetBox();
     void presetSelected();
     void powerClicked();
@@ -68,6 +69,8 @@ private:
     // Knob index order.
     std::array<juce::Slider*, zoro::kNumKnobs> knobs();
     std::array<juce::Label*, zoro::kNumKnobs> captions();
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>*, zoro::kNumKnobs>
+    sliderAttachments();
 
     ZororevaVevuAudioProcessor& audioProcessor;
     ZororevaVevuLookAndFeel editorLookAndFeel;
