@@ -45,4 +45,11 @@ inline constexpr const char* kMidiLearnButtonPrefix = "midi-learn-button-";
 
 // The six MIDI-learn buttons, in knob index order.
 inline constexpr std::array kMidiLearnButtons = detail::knobColumn(&KnobSpec::learnButtonId);
+
+// The settings panel's display choices share one look: every ID starts with this prefix.
+inline constexpr const char* kSettingChoicePrefix = "setting-";
+inline constexpr const char* kMetersSwitch = "setting-meters";
+// One button per editor size, smallest first.
+inline constexpr std::array kZoomButtons{"setting-zoom-100", "setting-zoom-125", "setting-zoom-150",
+                                         "setting-zoom-200"};
 } // namespace zoro::ComponentIds

@@ -55,6 +55,28 @@ FrontPanelLayout frontPanelLayout(int width, int height)
     return layout;
 }
 
+MeterLayout meterLayout(int width, int height)
+{
+    const auto geometry = panelGeometry(width, height);
+    const auto screen = geometry.screen();
+    const auto logo = logoBounds(geometry).toNearestInt();
+    const auto front = frontPanelLayout(width, height);
+
+    // Clear of the logo, or of the wider product name drawn in its place when the logo is missing: both
+    // stay within 150 pixels of the window's middle.
+    MeterLayout layout;
+    const auto left = screen.getX() + 18;
+    const auto right = std::min(logo.getX() - 18, screen.getCentreX() - 150);
+    layout.gainReduction = {left, logo.getCentreY() - 25, std::max(0, right - left), 50};
+
+    // Centred over the input and output knobs, its two 50-pixel columns (IN over INPUT, OUT over
+    // OUTPUT) 16 apart.
+    const auto knobsCentre =
+        (front.knobs[inputGainIndex].getCentreX() + front.knobs[outputGainIndex].getCentreX()) / 2;
+    layout.levels = {knobsCentre - 60, screen.getY() + 12, 120, std::max(0, screen.getHeight() - 24)};
+    return layout;
+}
+
 juce::Rectangle<int> settingsButtonBounds(int width)
 {
     return {width - 21, 10, 18, 18};
@@ -84,6 +106,25 @@ LearnRowsLayout learnRowsLayout(int height)
         layout.labels[index] = {44 + columnX, top, 130, 28};
         layout.buttons[index] = {182 + columnX, top + 3, 60, 22};
     }
+
+    return layout;
+}
+
+DisplayRowLayout displayRowLayout(int height)
+{
+    const auto rows = learnRowsLayout(height);
+    const auto headingTop = rows.labels[kNumKnobs - 1].getBottom() + 8;
+    const auto rowTop = headingTop + 18;
+
+    // The same columns as the learn rows.
+    DisplayRowLayout layout;
+    layout.heading = {44, headingTop, 348, 16};
+    layout.metersLabel = {44, rowTop, 130, 28};
+    layout.metersSwitch = {182, rowTop + 3, 60, 22};
+    layout.zoomLabel = {262, rowTop, 130, 28};
+
+    for (size_t i = 0; i < layout.zoomButtons.size(); ++i)
+        layout.zoomButtons[i] = {400 + 48 * static_cast<int>(i), rowTop + 3, 44, 22};
 
     return layout;
 }

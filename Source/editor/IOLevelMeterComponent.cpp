@@ -26,7 +26,10 @@ void IOLevelMeterComponent::timerCallback()
 {
     displayedInputLevel = smoothedLevel(displayedInputLevel, audioProcessor.getInputLevel());
     displayedOutputLevel = smoothedLevel(displayedOutputLevel, audioProcessor.getOutputLevel());
-    repaint();
+
+    // Nothing is painted while the window is minimised; the next tick after it shows again repaints.
+    if (isShowing())
+        repaint();
 }
 
 void IOLevelMeterComponent::resized() {}

@@ -3,6 +3,7 @@
 #include "base/ComponentIds.h"
 #include "base/KnobTable.h"
 #include "base/Palette.h"
+#include "editor/EditorFrameCache.h"
 #include "editor/EditorLayout.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
@@ -12,6 +13,7 @@ using namespace zoro;
 
 // The knob table lives below the parameter table whose first six parameters its rows drive.
 static_assert(kKnobTable.size() == static_cast<std::size_t>(kNumKnobs));
+static_assert(ComponentIds::kZoomButtons.size() == kZoomPercentages.size());
 
 namespace
 {
@@ -38,7 +40,8 @@ int presetItemIdFor(int factoryPresetIndex)
 } // namespace
 
 ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuAudioProcessor& processor)
-    : juce::AudioProcessorEditor(processor), audioProcessor(processor), levelMeter(processor)
+    : juce::AudioProcessorEditor(processor), audioProcessor(processor), levelMeter(processor),
+      gainReductionMeter(processor)
 {
     for (auto& button : midiLearnButtons)
         button.setButtonText("LEARN");
@@ -98,8 +101,16 @@ ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuA
     for (size_t i = 0; i < kKnobTable.size(); ++i)
         setUpLearnRow(midiLearnButtons[i], midiLearnLabels[i], kKnobTable[i]);
 
+    // Our additions lie above every specified child.
+    addChildComponent(gainReductionMeter);
+    setUpDisplayRow();
+    preferences = loadEditorPreferences(getEditorPreferencesFile());
+    frameCache = new EditorFrameCache(*this);
+    setCachedComponentImage(frameCache);
+
     refreshMidiLearnButtons();
     setSize(EditorLayout::kEditorWidth, EditorLayout::kEditorHeight);
+    applyPreferences(preferences);
     beginUpdateCheck();
     startTimer(kRefreshIntervalMs);
 }
@@ -115,6 +126,100 @@ ZororevaVevuAudioProcessorEditor::~ZororevaVevuAudioProcessorEditor()
         button.removeListener(this);
 
     setLookAndFeel(nullptr);
+}
+
+void ZororevaVevuAudioProcessorEditor::setUpDisplayRow()
+{
+    const auto setUpLabel = [this](juce::Label& label, const char* text)
+    {
+        label.setText(text, juce::dontSendNotification);
+        label.setJustificationType(juce::Justification::centredLeft);
+        label.setColour(juce::Label::textColourId, kLearnTextOff);
+        addChildComponent(label);
+    };
+
+    const auto setUpChoice = [this](juce::TextButton& button, const char* id, const juce::String& tooltip)
+    {
+        button.setComponentID(id);
+        button.setTooltip(tooltip);
+        button.setColour(juce::TextButton::textColourOffId, kLearnTextOff);
+        button.setColour(juce::TextButton::textColourOnId, kLearnTextOn);
+        addChildComponent(button);
+    };
+
+    setUpLabel(metersLabel, "METERS");
+    setUpChoice(metersSwitch, ComponentIds::kMetersSwitch,
+                "Show the gain reduction and the input and output levels in the display");
+    metersSwitch.onClick = [this]
+    {
+        auto chosen = preferences;
+        chosen.metersShown = !chosen.metersShown;
+        preferencesChosen(chosen);
+    };
+
+    setUpLabel(zoomLabel, "SIZE");
+    for (size_t i = 0; i < zoomButtons.size(); ++i)
+    {
+        const auto percent = kZoomPercentages[i];
+        setUpChoice(zoomButtons[i], ComponentIds::kZoomButtons[i],
+                    "Show the editor at " + juce::String(percent) + " %");
+        zoomButtons[i].setButtonText(juce::String(percent) + "%");
+        zoomButtons[i].onClick = [this, percent]
+        {
+            auto chosen = preferences;
+            chosen.zoomPercent = percent;
+            preferencesChosen(chosen);
+        };
+    }
+}
+
+void ZororevaVevuAudioProcessorEditor::preferencesChosen(const EditorPreferences& chosen)
+{
+    if (chosen == preferences)
+        return;
+
+    applyPreferences(chosen);
+    // Not being able to keep the choice (a read-only settings folder) changes nothing in this window.
+    saveEditorPreferences(preferences, getEditorPreferencesFile());
+}
+
+void ZororevaVevuAudioProcessorEditor::applyPreferences(const EditorPreferences& newPreferences)
+{
+    preferences = newPreferences;
+
+    metersSwitch.setToggleState(preferences.metersShown, juce::dontSendNotification);
+    metersSwitch.setButtonText(preferences.metersShown ? "ON" : "OFF");
+    for (size_t i = 0; i < zoomButtons.size(); ++i)
+        zoomButtons[i].setToggleState(kZoomPercentages[i] == preferences.zoomPercent,
+                                      juce::dontSendNotification);
+
+    resized();
+    applyScale();
+}
+
+void ZororevaVevuAudioProcessorEditor::setScaleFactor(float newScale)
+{
+    hostScale = newScale > 0.0f && std::isfinite(newScale) ? newScale : 1.0f;
+    applyScale();
+}
+
+void ZororevaVevuAudioProcessorEditor::applyScale()
+{
+    const auto scale = hostScale * preferences.zoomScale();
+    if (getTransform() == juce::AffineTransform::scale(scale))
+        return;
+
+    // Hosts and the standalone window follow the transformed size; the editor keeps its 890 x 310.
+    juce::AudioProcessorEditor::setScaleFactor(scale);
+
+    // JUCE's LV2 wrapper follows a resize of the editor only, not a new transform: one pixel more and
+    // back tells it (and the host) the new size.
+    if (audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_LV2 &&
+        getParentComponent() != nullptr)
+    {
+        setSize(getWidth() + 1, getHeight());
+        setSize(EditorLayout::kEditorWidth, EditorLayout::kEditorHeight);
+    }
 }
 
 std::array<juce::Slider*, kNumKnobs> ZororevaVevuAudioProcessorEditor::knobs()
@@ -243,7 +348,18 @@ void ZororevaVevuAudioProcessorEditor::resized()
         midiLearnLabels[i].setVisible(settingsPanelOpen);
     }
 
-    levelMeter.setVisible(false);
+    // The meters show in the display window only when the user asked for them.
+    const auto meters = EditorLayout::meterLayout(width, height);
+    const auto metersVisible = frontVisible && preferences.metersShown;
+    levelMeter.setBounds(meters.levels);
+    levelMeter.setVisible(metersVisible);
+    gainReductionMeter.setBounds(meters.gainReduction);
+    gainReductionMeter.setVisible(metersVisible);
+
+    for (auto* component : std::initializer_list<juce::Component*>{&metersLabel, &metersSwitch, &zoomLabel})
+        component->setVisible(settingsPanelOpen);
+    for (auto& button : zoomButtons)
+        button.setVisible(settingsPanelOpen);
 
     // Closed, the rows keep their last bounds.
     if (settingsPanelOpen)
@@ -255,6 +371,13 @@ void ZororevaVevuAudioProcessorEditor::resized()
             midiLearnLabels[i].setBounds(rows.labels[i]);
             midiLearnButtons[i].setBounds(rows.buttons[i]);
         }
+
+        const auto display = EditorLayout::displayRowLayout(height);
+        metersLabel.setBounds(display.metersLabel);
+        metersSwitch.setBounds(display.metersSwitch);
+        zoomLabel.setBounds(display.zoomLabel);
+        for (size_t i = 0; i < zoomButtons.size(); ++i)
+            zoomButtons[i].setBounds(display.zoomButtons[i]);
     }
 }
 
@@ -263,11 +386,18 @@ void ZororevaVevuAudioProcessorEditor::timerCallback()
     refreshMidiLearnButtons();
     syncPresetBox();
 
-    // The LED follows "bypass" through its attachment; the power knob follows the LED.
+    // The LED follows "bypass" through its attachment; the power knob follows the LED, and the LED,
+    // which shows the power knob's state, is drawn again with it.
     if (powerKnobButton.getToggleState() != bypassLedButton.getToggleState())
+    {
         powerKnobButton.setToggleState(bypassLedButton.getToggleState(), juce::dontSendNotification);
+        bypassLedButton.repaint();
+    }
 
-    repaint();
+    // The whole window, answered from the frame picture, which each control that changed has already
+    // drawn itself into. Nothing is painted while the window is minimised or hidden.
+    if (isShowing())
+        frameCache->repaintFromPicture();
 }
 
 void ZororevaVevuAudioProcessorEditor::refreshMidiLearnButtons()
