@@ -41,7 +41,8 @@ target_compile_definitions(ZororevaVevu
         JUCE_DISPLAY_SPLASH_SCREEN=0
         JUCE_REPORT_APP_USAGE=0
         JUCE_VST3_CAN_REPLACE_VST2=0
-        JUCE_STANDALONE_FILTER_WINDOW_USE_KIOSK_MODE=0
+        # Our own standalone application class (Source/standalone/StandaloneApp.cpp) in place of JUCE's.
+        JUCE_USE_CUSTOM_PLUGIN_STANDALONE_APP=1
         ZORO_SOURCE_ROOT="${CMAKE_SOURCE_DIR}")
 
 # Includes are written from Source/ ("plugin/PluginProcessor.h"), in the product and everything built on it.

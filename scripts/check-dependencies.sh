@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Checks that the parts of Source/ depend on each other one way only (Source/README.md):
-#   base <- dsp <- plugin <- editor -> lookandfeel -> assets -> base, and update is used by the editor only;
+#   base <- dsp <- plugin <- editor -> lookandfeel -> assets -> base, and update is used by the editor only,
+#   with the standalone app at the top;
 # that every include of the product is written from Source/ ("plugin/PluginProcessor.h"); and that the DSP
 # library includes nothing of JUCE. Prints each wrong include and fails if there is one.
 #   check-dependencies.sh [SOURCE_DIR]   checks the tree (default: this repository's Source/)
@@ -20,6 +21,7 @@ part_of() {
         editor/*) echo editor ;;
         assets/*) echo assets ;;
         update/*) echo update ;;
+        standalone/*) echo standalone ;;
         */*) echo unknown ;;
         *) echo top ;;
     esac
@@ -36,6 +38,7 @@ allowed_for() {
         lookandfeel) echo "lookandfeel assets base" ;;
         editor) echo "editor lookandfeel assets update plugin dsp base" ;;
         top) echo "top editor lookandfeel assets update plugin dsp base" ;;
+        standalone) echo "standalone editor lookandfeel assets update plugin dsp base" ;;
     esac
 }
 

@@ -10,7 +10,7 @@ cd "$(dirname "$0")/.."
 jobs="${JOBS:-$(nproc)}"
 seconds="${FUZZ_SECONDS:-60}"
 
-targets=(state knobfile svg updatereply)
+targets=(state knobfile svg updatereply settingsfile)
 cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZORO_SANITIZE=address -DZORO_FUZZ=ON \
     -DZORO_BUILD_BENCHMARKS=OFF -DCMAKE_C_COMPILER=clang-14 -DCMAKE_CXX_COMPILER=clang++-14 >/dev/null
 cmake --build build-fuzz -j "$jobs" --target "${targets[@]/#/zororeva-vevu-fuzz-}"
