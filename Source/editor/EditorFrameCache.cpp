@@ -1,9 +1,49 @@
 #include "editor/EditorFrameCache.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace zoro
 {
+namespace
+{
+// The areas to draw again, each one rectangle: every child an area touches lies wholly inside it, and
+// no two overlap. A child drawn through part of itself can come out different: an image it scales is
+// resampled span by span, and a span cut short starts its interpolation elsewhere.
+std::vector<juce::Rectangle<int>> redrawAreas(const juce::RectangleList<int>& stale,
+                                              const juce::Component& owner)
+{
+    std::vector<juce::Rectangle<int>> areas(stale.begin(), stale.end());
+
+    for (bool changed = true; changed;)
+    {
+        changed = false;
+
+        for (auto& area : areas)
+            for (const auto* child : owner.getChildren())
+                if (child->isVisible() && child->getBounds().intersects(area) &&
+                    !area.contains(child->getBounds()))
+                {
+                    area = area.getUnion(child->getBounds().expanded(1));
+                    changed = true;
+                }
+
+        for (size_t i = 0; i < areas.size(); ++i)
+            for (size_t j = i + 1; j < areas.size(); ++j)
+                if (areas[i].intersects(areas[j]))
+                {
+                    areas[i] = areas[i].getUnion(areas[j]);
+                    areas.erase(areas.begin() + static_cast<std::ptrdiff_t>(j));
+                    changed = true;
+                    j = i;
+                }
+    }
+
+    return areas;
+}
+} // namespace
+
 juce::Rectangle<int> devicePixelBounds(juce::Rectangle<int> area, float scale)
 {
     // A hair below each whole number counts as that number: 890 x 1.1f must not grow a column of its own.
@@ -41,6 +81,47 @@ void EditorFrameCache::releaseResources()
     picture = {};
 }
 
+void EditorFrameCache::drawAgain(juce::Rectangle<int> pixels, float scale)
+{
+    // Drawn one pixel further all round, and that ring put back as it was: a path that runs on past
+    // the clip's right edge covers the clip's last column 255/256 only (JUCE's edge tables end there),
+    // where a drawing of the whole window covers it fully.
+    const auto ring = pixels.expanded(1).getIntersection(picture.getBounds());
+    const auto before = picture.getClippedImage(ring).createCopy();
+
+    {
+        juce::Graphics pictureGraphics(picture);
+        pictureGraphics.reduceClipRegion(ring);
+        pictureGraphics.addTransform(juce::AffineTransform::scale(scale));
+        owner.paintEntireComponent(pictureGraphics, true);
+    }
+
+    const juce::Image::BitmapData source(before, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData destination(picture, ring.getX(), ring.getY(), ring.getWidth(),
+                                              ring.getHeight(), juce::Image::BitmapData::readWrite);
+    const auto inside = pixels.getIntersection(ring) - ring.getPosition();
+    const auto stride = static_cast<size_t>(destination.pixelStride);
+
+    for (int y = 0; y < ring.getHeight(); ++y)
+    {
+        const auto putBack = [&](int x, int width)
+        {
+            if (width > 0)
+                std::memcpy(destination.getPixelPointer(x, y), source.getPixelPointer(x, y),
+                            stride * static_cast<size_t>(width));
+        };
+
+        if (y < inside.getY() || y >= inside.getBottom())
+        {
+            putBack(0, ring.getWidth());
+            continue;
+        }
+
+        putBack(0, inside.getX());
+        putBack(inside.getRight(), ring.getWidth() - inside.getRight());
+    }
+}
+
 void EditorFrameCache::paint(juce::Graphics& g)
 {
     auto& context = g.getInternalContext();
@@ -56,8 +137,9 @@ void EditorFrameCache::paint(juce::Graphics& g)
 
     if (!picture.isValid() || scale != pictureScale || bounds != pictureBounds)
     {
+        // The owner paints every pixel (an opaque ground), so the picture needs no alpha, and an RGB
+        // picture is copied onto the window's pixels without blending.
         const auto pixels = devicePixelBounds(bounds, scale);
-        // The owner paints every pixel (an opaque ground), so the picture needs no alpha.
         picture = juce::Image(juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), true,
                               juce::SoftwareImageType());
         pictureScale = scale;
@@ -69,13 +151,17 @@ void EditorFrameCache::paint(juce::Graphics& g)
 
     if (!stale.isEmpty())
     {
-        juce::Graphics pictureGraphics(picture);
-        pictureGraphics.addTransform(juce::AffineTransform::scale(scale));
-        pictureGraphics.reduceClipRegion(stale);
-        owner.paintEntireComponent(pictureGraphics, true);
+        for (const auto& area : redrawAreas(stale, owner))
+            drawAgain(area.toFloat()
+                          .transformedBy(juce::AffineTransform::scale(scale))
+                          .getSmallestIntegerContainer(),
+                      scale);
+
         stale.clear();
         ++framesDrawn;
     }
+
+    ++framesPainted;
 
     // One picture pixel onto one device pixel: low quality rounds a fractional offset to the nearest
     // pixel instead of resampling the whole picture.

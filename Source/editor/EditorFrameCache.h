@@ -29,16 +29,22 @@ public:
     bool invalidate(const juce::Rectangle<int>& area) override;
     void releaseResources() override;
 
-    // How many of the frames painted so far drew anything into the picture (the others only copied it).
+    // Frames painted from the picture so far, and how many of them drew anything into it first (the
+    // others only copied it).
+    int getNumFramesPainted() const { return framesPainted; }
     int getNumFramesDrawn() const { return framesDrawn; }
 
 private:
+    // Draws the owner again into these device pixels of the picture, and nowhere else.
+    void drawAgain(juce::Rectangle<int> pixels, float scale);
+
     juce::Component& owner;
     juce::Image picture;
     float pictureScale = 0.0f;
     juce::Rectangle<int> pictureBounds;
     juce::RectangleList<int> stale; // owner coordinates
     bool keepPicture = false;
+    int framesPainted = 0;
     int framesDrawn = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(EditorFrameCache)

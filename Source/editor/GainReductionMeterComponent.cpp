@@ -4,6 +4,7 @@
 #include "base/Palette.h"
 #include "plugin/PluginProcessor.h"
 
+#include <array>
 #include <cmath>
 
 using namespace zoro;
@@ -19,7 +20,8 @@ const juce::Colour kBarLow{0xffb8652au};
 const juce::Colour kBarHigh{0xffffb347u};
 const juce::Colour kPeakMarker{0xfff1ecdfu};
 
-constexpr int kScaleStepDb = 3;
+// The numbers printed under the track, dB.
+constexpr std::array<int, 10> kScaleMarks{{0, 1, 2, 3, 6, 9, 12, 18, 24, 36}};
 
 // The reading as it is printed, one decimal.
 juce::String readingText(float reductionDb)
@@ -113,7 +115,14 @@ GainReductionMeterComponent::Layout GainReductionMeterComponent::layoutFor(int w
 float GainReductionMeterComponent::xForReduction(juce::Rectangle<float> track, float reductionDb)
 {
     const auto fraction = juce::jlimit(0.0f, 1.0f, reductionDb / kFullScaleDb);
-    return track.getX() + track.getWidth() * (std::isnan(fraction) ? 0.0f : fraction);
+    return track.getX() + track.getWidth() * (std::isnan(fraction) ? 0.0f : std::sqrt(fraction));
+}
+
+float GainReductionMeterComponent::reductionForX(juce::Rectangle<float> track, float x)
+{
+    const auto position =
+        track.getWidth() > 0.0f ? juce::jlimit(0.0f, 1.0f, (x - track.getX()) / track.getWidth()) : 0.0f;
+    return position * position * kFullScaleDb;
 }
 
 void GainReductionMeterComponent::paint(juce::Graphics& g)
@@ -136,6 +145,14 @@ void GainReductionMeterComponent::paint(juce::Graphics& g)
     g.setColour(kTrack);
     g.fillRoundedRectangle(track, 2.0f);
 
+    // The marker behind the bar, so the bar's tip is never hidden: level with it, its right half shows.
+    if (peakReduction > 0.05f)
+    {
+        g.setColour(kPeakMarker);
+        g.fillRect(juce::Rectangle<float>(xForReduction(track, peakReduction) - 1.0f, track.getY() + 1.0f,
+                                          2.0f, std::max(0.0f, track.getHeight() - 2.0f)));
+    }
+
     const auto barEnd = xForReduction(track, displayedReduction);
     if (barEnd - track.getX() > 0.05f)
     {
@@ -145,18 +162,11 @@ void GainReductionMeterComponent::paint(juce::Graphics& g)
         g.fillRect(bar);
     }
 
-    if (peakReduction > 0.05f)
-    {
-        g.setColour(kPeakMarker);
-        g.fillRect(juce::Rectangle<float>(xForReduction(track, peakReduction) - 1.0f, track.getY() + 1.0f,
-                                          2.0f, std::max(0.0f, track.getHeight() - 2.0f)));
-    }
-
-    // Ticks every 3 dB, the numbers under them.
+    // Ticks and their numbers under the track.
     const auto scale = layout.scale;
     g.setFont(makeBodyMonoFont(8.0f, juce::Font::plain, 0.0f));
 
-    for (int db = 0; db <= static_cast<int>(kFullScaleDb); db += kScaleStepDb)
+    for (const auto db : kScaleMarks)
     {
         const auto x = xForReduction(track, static_cast<float>(db));
         g.setColour(kScaleTick);

@@ -4,8 +4,10 @@
 
 class ZororevaVevuAudioProcessor;
 
-// The compressor's gain reduction as an amber bar on a printed 0 to 24 dB scale, growing to the right,
-// with the reading in dB and a marker that holds the deepest recent reduction for 1.5 s. It polls the
+// The compressor's gain reduction as an amber bar on a printed 0 to 36 dB scale, growing to the right,
+// with the reading in dB and a marker that holds the deepest recent reduction for 1.5 s. The scale
+// runs with the square root of the reduction, so the first few dB, where most mixing happens, take
+// the most room and a heavy squash still fits. It polls the
 // processor from its own 16 ms timer while it is shown, attacking fast and falling slowly enough to
 // read, and repaints only when what it shows has moved.
 class GainReductionMeterComponent : public juce::Component, public juce::Timer
@@ -19,7 +21,7 @@ public:
     void timerCallback() override;
 
     // The full scale of the bar, dB.
-    static constexpr float kFullScaleDb = 24.0f;
+    static constexpr float kFullScaleDb = 36.0f;
     static constexpr int kTickIntervalMs = 16;
     // Ticks the peak marker stays put: about 1.5 s.
     static constexpr int kPeakHoldTicks = 94;
@@ -41,8 +43,10 @@ public:
     };
     static Layout layoutFor(int width, int height);
 
-    // The x at which a reduction ends on the track, clamped to the scale.
+    // The x at which a reduction ends on the track (square-root scale), clamped to the scale, and the
+    // reduction that ends at an x.
     static float xForReduction(juce::Rectangle<float> track, float reductionDb);
+    static float reductionForX(juce::Rectangle<float> track, float x);
 
 private:
     ZororevaVevuAudioProcessor& audioProcessor;

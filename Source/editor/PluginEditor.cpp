@@ -107,6 +107,8 @@ ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuA
     preferences = loadEditorPreferences(getEditorPreferencesFile());
     frameCache = new EditorFrameCache(*this);
     setCachedComponentImage(frameCache);
+    // Every pixel is painted (the ground is solid white): the window need not paint what lies under it.
+    setOpaque(true);
 
     refreshMidiLearnButtons();
     setSize(EditorLayout::kEditorWidth, EditorLayout::kEditorHeight);
