@@ -316,6 +316,17 @@ void ZororevaVevuAudioProcessorEditor::resized()
 {
     const auto width = getWidth();
     const auto height = getHeight();
+
+    // JUCE's VST3 and LV2 wrappers turn the window's whole pixels back through a fractional scale into a
+    // pixel more than the editor has: that is no new size, and the editor keeps its own.
+    constexpr auto fixedWidth = EditorLayout::kEditorWidth;
+    constexpr auto fixedHeight = EditorLayout::kEditorHeight;
+    if ((width != fixedWidth || height != fixedHeight) && std::abs(width - fixedWidth) <= 1 &&
+        std::abs(height - fixedHeight) <= 1)
+    {
+        setSize(fixedWidth, fixedHeight);
+        return;
+    }
     const auto front = EditorLayout::frontPanelLayout(width, height);
 
     settingsButton.setBounds(EditorLayout::settingsButtonBounds(width));
