@@ -5,7 +5,7 @@ JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 FUZZ_SECONDS ?= 60
 
-.PHONY: setup configure build run test bench install-plugins screenshots sanitize fuzz clean
+.PHONY: setup configure build run test check-format bench install-plugins screenshots sanitize fuzz fresh-machine clean
 
 setup:
 	@scripts/setup.sh test
@@ -25,6 +25,9 @@ run:
 test: build
 	@cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS) --timeout 900
 
+check-format: setup
+	@scripts/check-format.sh
+
 bench: build
 	@scripts/run-benchmarks.sh $(BUILD_DIR)
 
@@ -41,6 +44,10 @@ sanitize:
 fuzz:
 	@scripts/setup.sh sanitize
 	@FUZZ_SECONDS=$(FUZZ_SECONDS) scripts/run-fuzzers.sh
+
+# The README's test command on a new minimal Debian 12 (as root; the bare system is cached outside the tree).
+fresh-machine:
+	@scripts/check-fresh-machine.sh
 
 clean:
 	@rm -rf $(BUILD_DIR) build-asan build-tsan build-fuzz

@@ -57,12 +57,15 @@ target_link_libraries(ZororevaVevu
         juce::juce_recommended_config_flags)
 
 # Tests, tools and benchmarks link the shared code and compile against its headers and settings,
-# without compiling the JUCE modules a second time.
+# without compiling the JUCE modules a second time; their object libraries only compile against them.
+function(zoro_compile_against_shared_code target)
+    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:ZororevaVevu,INCLUDE_DIRECTORIES>)
+    target_compile_definitions(${target} PRIVATE $<TARGET_PROPERTY:ZororevaVevu,COMPILE_DEFINITIONS>)
+endfunction()
+
 function(zoro_link_shared_code target)
     target_link_libraries(${target} PRIVATE ZororevaVevu PkgConfig::CODECS)
-    target_include_directories(${target} PRIVATE $<TARGET_PROPERTY:ZororevaVevu,INCLUDE_DIRECTORIES>)
-    target_compile_definitions(${target} PRIVATE
-        $<TARGET_PROPERTY:ZororevaVevu,COMPILE_DEFINITIONS>)
+    zoro_compile_against_shared_code(${target})
 endfunction()
 
 # Asset folders beside each build, and the update servers: one file each.

@@ -3,19 +3,22 @@
 # Does nothing when everything is present. Usage: scripts/setup.sh [build|test|bench|sanitize|all]
 set -euo pipefail
 
+# Configuring the tree also finds GoogleTest, Google Benchmark and Xlib, for the tests and benchmarks in it.
 build_packages=(
     cmake g++ make pkg-config ccache juce-modules-source libjack-jackd2-dev
-    libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev libpng-dev
-    fonts-league-mono fonts-manrope
+    libcurl4-gnutls-dev libflac-dev libvorbis-dev libogg-dev libpng-dev libebur128-dev
+    fonts-league-mono fonts-manrope libgtest-dev libbenchmark-dev libx11-dev
 )
+# clang 22 builds the RealtimeSanitizer test (tests/rtsan), which the build leaves out without it.
 test_packages=(
-    libgtest-dev xvfb xauth twm xdotool jackd2 lilv-utils lv2-dev sordi jalv python3
+    xvfb xauth twm xdotool jackd2 lilv-utils lv2-dev sordi jalv python3 clang-format-14
+    clang-22 libclang-rt-22-dev
 )
 bench_packages=(
-    libbenchmark-dev lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins
+    lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins
 )
 sanitize_packages=(
-    clang-14 libclang-rt-14-dev clang-22 libclang-rt-22-dev
+    clang-14 libclang-rt-14-dev
 )
 
 case "${1:-test}" in

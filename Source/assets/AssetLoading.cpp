@@ -18,15 +18,7 @@ namespace
 {
 constexpr std::array<juce::uint8, 8> kPngSignature{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 
-// The brushed gold is tiled at 1.28 times its drawn size and the dark glass at 0.72.
-constexpr float kGoldTextureScale = 1.28f;
-constexpr float kDarkTextureScale = 0.72f;
 constexpr int kMinimumTextureSide = 64;
-
-// The recoloured tones: the panel's label tone for the logo and the settings icon, a dark bronze
-// for the maker's mark on the gold band.
-constexpr auto kLabelTone = "#d8c39a";
-constexpr auto kMarkTone = "#6f644f";
 
 juce::Image::PixelFormat transformedFormat(const juce::Image& source)
 {
@@ -103,28 +95,28 @@ void recolourWhite(juce::XmlElement& element, bool includeCurrentColour, const c
             element.setAttribute(attribute, replacement);
 }
 
-void recolourSettingsIcon(juce::XmlElement& element)
+void recolourCurrentColourAndStrokes(juce::XmlElement& element, const char* replacement)
 {
     if (element.getStringAttribute("stroke") == "currentColor")
-        element.setAttribute("stroke", kLabelTone);
+        element.setAttribute("stroke", replacement);
     if (element.getStringAttribute("fill") == "currentColor")
-        element.setAttribute("fill", kLabelTone);
+        element.setAttribute("fill", replacement);
     if (element.hasAttribute("stroke") && element.getStringAttribute("stroke") != "none")
-        element.setAttribute("stroke", kLabelTone);
+        element.setAttribute("stroke", replacement);
 }
 
-void recolourElement(juce::XmlElement& element, AssetLoading::VectorAsset rule)
+void recolourElement(juce::XmlElement& element, const AssetLoading::VectorRow& row)
 {
-    switch (rule)
+    switch (row.recolouring)
     {
-        case AssetLoading::VectorAsset::productLogo:
-            recolourWhite(element, false, kLabelTone);
+        case AssetLoading::Recolouring::white:
+            recolourWhite(element, false, row.colour);
             break;
-        case AssetLoading::VectorAsset::brandMark:
-            recolourWhite(element, true, kMarkTone);
+        case AssetLoading::Recolouring::whiteAndCurrentColour:
+            recolourWhite(element, true, row.colour);
             break;
-        case AssetLoading::VectorAsset::settingsIcon:
-            recolourSettingsIcon(element);
+        case AssetLoading::Recolouring::currentColourAndStrokes:
+            recolourCurrentColourAndStrokes(element, row.colour);
             break;
     }
 }
@@ -204,35 +196,41 @@ juce::Image loadImageFile(const juce::File& file)
     return decodeImage(data.getData(), data.getSize());
 }
 
-juce::Image loadImageAsset(ImageAsset asset, const juce::Array<juce::File>& bases)
+juce::Image transformImage(const ImageRow& row, const juce::Image& source)
 {
-    const auto file = resolveAssetFileIn(bases, relativeCandidates(asset), {});
-    if (!file.existsAsFile())
-        return {};
-
-    switch (asset)
+    switch (row.transform)
     {
-        case ImageAsset::brushedGoldPanel:
-            return rescaleTexture(rotateImage90Clockwise(loadImageFile(file)), kGoldTextureScale);
-        case ImageAsset::darkPanel:
-            return rescaleTexture(loadImageFile(file), kDarkTextureScale);
-        case ImageAsset::sideWood:
-            return rotateImage90Clockwise(loadImageFile(file));
-        case ImageAsset::smallMappedKnob:
-        case ImageAsset::bigMappedKnob:
-            return loadImageFile(file);
-        case ImageAsset::moogishKnob:
-        case ImageAsset::redDotIndicator:
-        case ImageAsset::dualLed:
-        case ImageAsset::powerBypass:
-            return loadKnobFileImage(file);
+        case ImageTransform::none:
+            return source;
+        case ImageTransform::rotate:
+            return rotateImage90Clockwise(source);
+        case ImageTransform::rescale:
+            return rescaleTexture(source, row.scale);
+        case ImageTransform::rotateAndRescale:
+            return rescaleTexture(rotateImage90Clockwise(source), row.scale);
+        case ImageTransform::mirror:
+            return mirrorImageHorizontally(source);
     }
     return {};
 }
 
+juce::Image loadImageAsset(ImageAsset asset, const juce::Array<juce::File>& bases)
+{
+    const auto& row = rowOf(asset);
+    if (row.madeFrom)
+        return transformImage(row, loadImageAsset(*row.madeFrom, bases));
+
+    const auto file = resolveAssetFileIn(bases, relativeCandidates(row.files), {});
+    if (!file.existsAsFile())
+        return {};
+
+    return transformImage(row,
+                          row.decoding == Decoding::knobFile ? loadKnobFileImage(file) : loadImageFile(file));
+}
+
 void recolourSvgTree(juce::XmlElement& root, VectorAsset rule)
 {
-    recolourElement(root, rule);
+    recolourElement(root, rowOf(rule));
     for (auto* child : root.getChildIterator())
         recolourSvgTree(*child, rule);
 }
@@ -340,7 +338,8 @@ std::unique_ptr<juce::Drawable> loadRecolouredDrawable(const juce::File& file, V
 
 std::unique_ptr<juce::Drawable> loadVectorAsset(VectorAsset asset, const juce::Array<juce::File>& bases)
 {
-    return loadRecolouredDrawable(resolveAssetFileIn(bases, relativeCandidates(asset), {}), asset);
+    return loadRecolouredDrawable(resolveAssetFileIn(bases, relativeCandidates(rowOf(asset).files), {}),
+                                  asset);
 }
 
 juce::Typeface::Ptr loadTypefaceFile(const juce::File& file)
@@ -354,7 +353,7 @@ juce::Typeface::Ptr loadTypefaceFile(const juce::File& file)
 
 juce::Typeface::Ptr loadFontAsset(FontAsset asset, const juce::Array<juce::File>& bases)
 {
-    return loadTypefaceFile(resolveAssetFileIn(bases, relativeCandidates(asset), {}));
+    return loadTypefaceFile(resolveAssetFileIn(bases, relativeCandidates(rowOf(asset).files), {}));
 }
 
 juce::Font makeFont(const juce::Typeface::Ptr& typeface, float height, int styleFlags, float extraKerning)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "assets/AssetTable.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -8,45 +10,8 @@
 // files and caches nothing, so tests and tools can use them without the process-wide cache.
 namespace zoro::AssetLoading
 {
-enum class ImageAsset
-{
-    brushedGoldPanel,
-    darkPanel,
-    sideWood,
-    smallMappedKnob,
-    bigMappedKnob,
-    moogishKnob,
-    redDotIndicator,
-    dualLed,
-    powerBypass
-};
-
-// The vector graphics; each has its own recolouring rule.
-enum class VectorAsset
-{
-    productLogo, // white becomes "#d8c39a"
-    brandMark,   // white and currentColor become "#6f644f"
-    settingsIcon // currentColor and every stroke but "none" become "#d8c39a"
-};
-
-enum class FontAsset
-{
-    bodyMono,   // medium-weight monospaced OpenType face
-    logoDisplay // semi-bold TrueType display face
-};
-
-inline constexpr ImageAsset kImageAssets[] = {
-    ImageAsset::brushedGoldPanel, ImageAsset::darkPanel,     ImageAsset::sideWood,
-    ImageAsset::smallMappedKnob,  ImageAsset::bigMappedKnob, ImageAsset::moogishKnob,
-    ImageAsset::redDotIndicator,  ImageAsset::dualLed,       ImageAsset::powerBypass};
-inline constexpr VectorAsset kVectorAssets[] = {VectorAsset::productLogo, VectorAsset::brandMark,
-                                                VectorAsset::settingsIcon};
-inline constexpr FontAsset kFontAssets[] = {FontAsset::bodyMono, FontAsset::logoDisplay};
-
-// Relative paths tried for each asset, in search order.
-juce::StringArray relativeCandidates(ImageAsset asset);
-juce::StringArray relativeCandidates(VectorAsset asset);
-juce::StringArray relativeCandidates(FontAsset asset);
+// The row's relative candidates, in search order.
+juce::StringArray relativeCandidates(const Candidates& files);
 
 // The folders a relative candidate is tried under, in search order: the "Resources" folder beside
 // the executable's folder (Contents/Resources of a VST3 bundle), the source root recorded at build
@@ -58,10 +23,15 @@ juce::Array<juce::File> searchBases();
 juce::File resolveAssetFileIn(const juce::Array<juce::File>& bases, const juce::StringArray& relative,
                               const juce::StringArray& absolute);
 
-// Finds, decodes and transforms one asset; null (or a null typeface) when it is not available.
+// Finds, decodes and transforms one asset as its row says; null (or a null typeface) when it is not
+// available. An image made from another is made from that one's uncached result.
 juce::Image loadImageAsset(ImageAsset asset, const juce::Array<juce::File>& bases);
 std::unique_ptr<juce::Drawable> loadVectorAsset(VectorAsset asset, const juce::Array<juce::File>& bases);
 juce::Typeface::Ptr loadFontAsset(FontAsset asset, const juce::Array<juce::File>& bases);
+
+// Applies the row's transform to a decoded image (or, for an image made from another, to that one's
+// image). Null stays null.
+juce::Image transformImage(const ImageRow& row, const juce::Image& source);
 
 // A new image mirrored left to right; RGB sources become ARGB. Null for a null source.
 juce::Image mirrorImageHorizontally(const juce::Image& source);
@@ -73,13 +43,14 @@ juce::Image rescaleTexture(const juce::Image& source, float factor);
 // Decodes an image file in any known format; null for a missing file or a failed decode.
 juce::Image loadImageFile(const juce::File& file);
 
-// Applies the asset's colour rule to the "fill" and "stroke" attributes of every element, each
+// Applies the asset's recolouring to the "fill" and "stroke" attributes of every element, each
 // element before its children.
 void recolourSvgTree(juce::XmlElement& root, VectorAsset rule);
 
 // Parses, recolours and builds an SVG document held in memory; null for text that is not UTF-8, that
 // JUCE's XML parser could not read safely (see measureXmlNesting), or that is malformed.
-std::unique_ptr<juce::Drawable> buildRecolouredDrawable(const void* svgData, std::size_t size, VectorAsset rule);
+std::unique_ptr<juce::Drawable> buildRecolouredDrawable(const void* svgData, std::size_t size,
+                                                        VectorAsset rule);
 
 // The same for an SVG file; null for a missing, empty or unusable file.
 std::unique_ptr<juce::Drawable> loadRecolouredDrawable(const juce::File& file, VectorAsset rule);

@@ -5,66 +5,13 @@ namespace zoro
 {
 namespace AssetLoading
 {
-juce::StringArray relativeCandidates(ImageAsset asset)
+juce::StringArray relativeCandidates(const Candidates& files)
 {
-    switch (asset)
-    {
-        case ImageAsset::brushedGoldPanel:
-            return {"Assets/panel_brushed_gold.png", "../assets/panel_brushed_gold.png",
-                    "../zororeva vevu/Assets/panel_brushed_gold.png"};
-        case ImageAsset::darkPanel:
-            return {"Assets/panel_dark_texture.png", "../assets/panel_dark_texture.png",
-                    "../zororeva vevu/Assets/panel_dark_texture.png"};
-        case ImageAsset::sideWood:
-            return {"Assets/side_wood.png"};
-        case ImageAsset::smallMappedKnob:
-            return {"Assets/hise_knob_small.png", "../assets/hise_knob_small.png",
-                    "../zororeva vevu/Assets/hise_knob_small.png"};
-        case ImageAsset::bigMappedKnob:
-            return {"Assets/hise_knob_big.png", "../zuvor-aredizoz-adev/Assets/hise_knob_big.png",
-                    "../assets/hise_knob_big.png", "../zororeva vevu/Assets/hise_knob_big.png"};
-        case ImageAsset::moogishKnob:
-            return {"Assets/moogish_knob.knob"};
-        case ImageAsset::redDotIndicator:
-            return {"Assets/Red_Dot_Indicator.knob", "../assets/Red_Dot_Indicator.knob",
-                    "../zuvor-aredizoz-adev/Assets/Red_Dot_Indicator.knob",
-                    "../zororeva vevu/Assets/Red_Dot_Indicator.knob"};
-        case ImageAsset::dualLed:
-            return {"Assets/Dual_LED.knob", "../assets/Dual_LED.knob",
-                    "../zuvor-aredizoz-adev/Assets/Dual_LED.knob", "../zororeva vevu/Assets/Dual_LED.knob"};
-        case ImageAsset::powerBypass:
-            return {"Assets/power_bypass.knob", "../assets/power_bypass.knob",
-                    "../zororeva vevu/Assets/power_bypass.knob"};
-    }
-    return {};
-}
-
-juce::StringArray relativeCandidates(VectorAsset asset)
-{
-    switch (asset)
-    {
-        case VectorAsset::productLogo:
-            return {"Assets/zororeva_vevu.svg", "../assets/zororeva_vevu.svg",
-                    "../zororeva vevu/Assets/zororeva_vevu.svg"};
-        case VectorAsset::brandMark:
-            return {"Assets/brand_mark.svg", "../assets/brand_mark.svg",
-                    "../zororeva vevu/Assets/brand_mark.svg"};
-        case VectorAsset::settingsIcon:
-            return {"Assets/settings.svg"};
-    }
-    return {};
-}
-
-juce::StringArray relativeCandidates(FontAsset asset)
-{
-    switch (asset)
-    {
-        case FontAsset::bodyMono:
-            return {"Assets/fonts/BodyMono.otf"};
-        case FontAsset::logoDisplay:
-            return {"Assets/fonts/LogoDisplay.ttf"};
-    }
-    return {};
+    juce::StringArray candidates;
+    for (const auto* file : files)
+        if (file != nullptr)
+            candidates.add(file);
+    return candidates;
 }
 
 juce::Array<juce::File> searchBases()

@@ -3,114 +3,110 @@
 
 namespace zoro
 {
-// Each accessor reads its file on its first call and keeps the result until the process ends, so a
-// repaint never touches the disk.
-
+namespace
+{
 using AssetLoading::FontAsset;
 using AssetLoading::ImageAsset;
 using AssetLoading::VectorAsset;
 
+// Each asset's result is made on the first call and kept in a function-local static until the
+// process ends, so its file is read at most once and a repaint never touches the disk. An image made
+// from another (the mirrored wood) is made from that one's cached image.
+template<ImageAsset asset>
+juce::Image cachedImage()
+{
+    constexpr auto& row = AssetLoading::rowOf(asset);
+    if constexpr (row.madeFrom.has_value())
+    {
+        static const juce::Image image = AssetLoading::transformImage(row, cachedImage<*row.madeFrom>());
+        return image;
+    }
+    else
+    {
+        static const juce::Image image = AssetLoading::loadImageAsset(asset, AssetLoading::searchBases());
+        return image;
+    }
+}
+
+template<VectorAsset asset>
+juce::Drawable* cachedDrawable()
+{
+    static const std::unique_ptr<juce::Drawable> drawable =
+        AssetLoading::loadVectorAsset(asset, AssetLoading::searchBases());
+    return drawable.get();
+}
+
+template<FontAsset asset>
+const juce::Typeface::Ptr& cachedTypeface()
+{
+    static const juce::Typeface::Ptr typeface =
+        AssetLoading::loadFontAsset(asset, AssetLoading::searchBases());
+    return typeface;
+}
+} // namespace
+
 juce::Image loadBrushedGoldPanelTextureImage()
 {
-    static const juce::Image goldTexture =
-        AssetLoading::loadImageAsset(ImageAsset::brushedGoldPanel, AssetLoading::searchBases());
-    return goldTexture;
+    return cachedImage<ImageAsset::brushedGoldPanel>();
 }
-
 juce::Image loadDarkPanelTextureImage()
 {
-    static const juce::Image darkTexture =
-        AssetLoading::loadImageAsset(ImageAsset::darkPanel, AssetLoading::searchBases());
-    return darkTexture;
+    return cachedImage<ImageAsset::darkPanel>();
 }
-
 juce::Image loadSideWoodTextureImage()
 {
-    static const juce::Image woodTexture =
-        AssetLoading::loadImageAsset(ImageAsset::sideWood, AssetLoading::searchBases());
-    return woodTexture;
+    return cachedImage<ImageAsset::sideWood>();
 }
-
 juce::Image loadSideWoodTextureImageMirrored()
 {
-    static const juce::Image mirrored = AssetLoading::mirrorImageHorizontally(loadSideWoodTextureImage());
-    return mirrored;
+    return cachedImage<ImageAsset::sideWoodMirrored>();
 }
-
 juce::Image loadSmallMappedKnobImage()
 {
-    static const juce::Image knobImage =
-        AssetLoading::loadImageAsset(ImageAsset::smallMappedKnob, AssetLoading::searchBases());
-    return knobImage;
+    return cachedImage<ImageAsset::smallMappedKnob>();
 }
-
 juce::Image loadBigMappedKnobImage()
 {
-    static const juce::Image knobImage =
-        AssetLoading::loadImageAsset(ImageAsset::bigMappedKnob, AssetLoading::searchBases());
-    return knobImage;
+    return cachedImage<ImageAsset::bigMappedKnob>();
 }
-
 juce::Image loadMoogishKnobImage()
 {
-    static const juce::Image knobImage =
-        AssetLoading::loadImageAsset(ImageAsset::moogishKnob, AssetLoading::searchBases());
-    return knobImage;
+    return cachedImage<ImageAsset::moogishKnob>();
 }
-
 juce::Image loadRedDotIndicatorKnobImage()
 {
-    static const juce::Image ledImage =
-        AssetLoading::loadImageAsset(ImageAsset::redDotIndicator, AssetLoading::searchBases());
-    return ledImage;
+    return cachedImage<ImageAsset::redDotIndicator>();
 }
-
 juce::Image loadDualLedKnobImage()
 {
-    static const juce::Image ledImage =
-        AssetLoading::loadImageAsset(ImageAsset::dualLed, AssetLoading::searchBases());
-    return ledImage;
+    return cachedImage<ImageAsset::dualLed>();
 }
-
 juce::Image loadPowerBypassKnobImage()
 {
-    static const juce::Image knobImage =
-        AssetLoading::loadImageAsset(ImageAsset::powerBypass, AssetLoading::searchBases());
-    return knobImage;
+    return cachedImage<ImageAsset::powerBypass>();
 }
 
 juce::Drawable* loadCompLogoDrawable()
 {
-    static const std::unique_ptr<juce::Drawable> drawable =
-        AssetLoading::loadVectorAsset(VectorAsset::productLogo, AssetLoading::searchBases());
-    return drawable.get();
+    return cachedDrawable<VectorAsset::productLogo>();
 }
-
 juce::Drawable* loadBrandMarkDrawable()
 {
-    static const std::unique_ptr<juce::Drawable> drawable =
-        AssetLoading::loadVectorAsset(VectorAsset::brandMark, AssetLoading::searchBases());
-    return drawable.get();
+    return cachedDrawable<VectorAsset::brandMark>();
 }
-
 juce::Drawable* loadSettingsIconDrawable()
 {
-    static const std::unique_ptr<juce::Drawable> drawable =
-        AssetLoading::loadVectorAsset(VectorAsset::settingsIcon, AssetLoading::searchBases());
-    return drawable.get();
+    return cachedDrawable<VectorAsset::settingsIcon>();
 }
 
 juce::Font makeBodyMonoFont(float height, int styleFlags, float extraKerning)
 {
-    static const juce::Typeface::Ptr monoTypeface =
-        AssetLoading::loadFontAsset(FontAsset::bodyMono, AssetLoading::searchBases());
-    return AssetLoading::makeFont(monoTypeface, height, styleFlags, extraKerning);
+    return AssetLoading::makeFont(cachedTypeface<FontAsset::bodyMono>(), height, styleFlags, extraKerning);
 }
 
 juce::Font makeVazazoruLogoFont(float height, float extraKerning)
 {
-    static const juce::Typeface::Ptr logoTypeface =
-        AssetLoading::loadFontAsset(FontAsset::logoDisplay, AssetLoading::searchBases());
-    return AssetLoading::makeFont(logoTypeface, height, juce::Font::bold, extraKerning);
+    return AssetLoading::makeFont(cachedTypeface<FontAsset::logoDisplay>(), height, juce::Font::bold,
+                                  extraKerning);
 }
 } // namespace zoro

@@ -20,7 +20,8 @@ void ZororevaVevuAudioProcessor::loadFactoryPreset(int index)
         {
             // One complete gesture per parameter, so a host records each change as its own edit.
             parameter->beginChangeGesture();
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(preset.values[(size_t)i]));
+            parameter->setValueNotifyingHost(
+                parameter->convertTo0to1(preset.valueOf(kParameters[(size_t)i].id)));
             parameter->endChangeGesture();
         }
     }

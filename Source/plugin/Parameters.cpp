@@ -16,11 +16,12 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
 
     for (const auto& spec : kParameters)
     {
-        const juce::ParameterID parameterId{ spec.id, 0 };
+        const juce::ParameterID parameterId{spec.id, 0};
 
         if (spec.unit == ParameterUnit::toggle)
         {
-            layout.add(std::make_unique<juce::AudioParameterBool>(parameterId, spec.name, spec.defaultValue >= 0.5f));
+            layout.add(std::make_unique<juce::AudioParameterBool>(parameterId, spec.name,
+                                                                  spec.defaultValue >= 0.5f));
             continue;
         }
 
@@ -28,8 +29,9 @@ juce::AudioProcessorValueTreeState::ParameterLayout createParameterLayout()
             [&spec](float value, int) { return parameterValueToText(spec, value); });
 
         layout.add(std::make_unique<juce::AudioParameterFloat>(
-            parameterId, spec.name, juce::NormalisableRange<float>(spec.minimum, spec.maximum, kParameterStep),
-            spec.defaultValue, attributes));
+            parameterId, spec.name,
+            juce::NormalisableRange<float>(spec.minimum, spec.maximum, kParameterStep), spec.defaultValue,
+            attributes));
     }
 
     return layout;

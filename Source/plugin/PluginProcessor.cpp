@@ -17,13 +17,13 @@ ZororevaVevuAudioProcessor::ZororevaVevuAudioProcessor()
         slot.store(-1);
 
     for (int i = 0; i < numParameters; ++i)
-        rawParameterValues[(size_t) i] = apvts.getRawParameterValue(kParameters[(size_t) i].id);
+        rawParameterValues[(size_t)i] = apvts.getRawParameterValue(kParameters[(size_t)i].id);
 
     for (int i = 0; i < kNumKnobs; ++i)
-        learnableParameters[(size_t) i] = apvts.getParameter(kParameters[(size_t) i].id);
+        learnableParameters[(size_t)i] = apvts.getParameter(kParameters[(size_t)i].id);
 
     for (int i = 0; i < kNumPresetParameters; ++i)
-        apvts.addParameterListener(kParameters[(size_t) i].id, this);
+        apvts.addParameterListener(kParameters[(size_t)i].id, this);
 
     startTimer(16);
 }
@@ -34,10 +34,13 @@ ZororevaVevuAudioProcessor::~ZororevaVevuAudioProcessor()
     endOpenGestures();
 
     for (int i = 0; i < kNumPresetParameters; ++i)
-        apvts.removeParameterListener(kParameters[(size_t) i].id, this);
+        apvts.removeParameterListener(kParameters[(size_t)i].id, this);
 }
 
-const juce::String ZororevaVevuAudioProcessor::getName() const { return ProductInfo::kName; }
+const juce::String ZororevaVevuAudioProcessor::getName() const
+{
+    return ProductInfo::kName;
+}
 
 void ZororevaVevuAudioProcessor::prepareToPlay(double sampleRate, int samplesPerBlock)
 {
@@ -48,7 +51,8 @@ void ZororevaVevuAudioProcessor::prepareToPlay(double sampleRate, int samplesPer
 
 void ZororevaVevuAudioProcessor::releaseResources() {}
 
-void ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages)
+void ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
+                                              juce::MidiBuffer& midiMessages)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -72,18 +76,9 @@ void ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, 
 
 ChainSettings ZororevaVevuAudioProcessor::readChainSettings() const
 {
-    const auto value = [this](int index) { return rawParameterValues[(size_t) index]->load(); };
-
     ChainSettings settings;
-    settings.inputGain = value(inputGainIndex);
-    settings.compress = value(compressIndex);
-    settings.punch = value(punchIndex);
-    settings.crush = value(crushIndex);
-    settings.outputGain = value(outputGainIndex);
-    settings.mix = value(mixIndex);
-    settings.autoMakeup = value(autoMakeupIndex);
-    settings.autoTrim = value(autoTrimIndex);
-    settings.bypass = value(bypassIndex);
+    for (int i = 0; i < numParameters; ++i)
+        chainSettingOf(settings, i) = rawParameterValues[(size_t)i]->load();
     return settings;
 }
 
@@ -100,12 +95,27 @@ void ZororevaVevuAudioProcessor::publishLevels(int numChannels, bool bypassed)
     lastProcessTimeMs.store(juce::Time::getMillisecondCounterHiRes());
 }
 
-double ZororevaVevuAudioProcessor::getTailLengthSeconds() const { return 0.0; }
-bool ZororevaVevuAudioProcessor::acceptsMidi() const { return true; }
-bool ZororevaVevuAudioProcessor::producesMidi() const { return false; }
-bool ZororevaVevuAudioProcessor::isMidiEffect() const { return false; }
+double ZororevaVevuAudioProcessor::getTailLengthSeconds() const
+{
+    return 0.0;
+}
+bool ZororevaVevuAudioProcessor::acceptsMidi() const
+{
+    return true;
+}
+bool ZororevaVevuAudioProcessor::producesMidi() const
+{
+    return false;
+}
+bool ZororevaVevuAudioProcessor::isMidiEffect() const
+{
+    return false;
+}
 
-bool ZororevaVevuAudioProcessor::hasEditor() const { return true; }
+bool ZororevaVevuAudioProcessor::hasEditor() const
+{
+    return true;
+}
 
 bool ZororevaVevuAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
 {
@@ -129,7 +139,7 @@ float ZororevaVevuAudioProcessor::decayAfterLastBlock() const
         return 1.0f;
 
     const double now = juce::Time::getMillisecondCounterHiRes();
-    const auto elapsedSeconds = (float) std::max((now - last) * 0.001, 0.0);
+    const auto elapsedSeconds = (float)std::max((now - last) * 0.001, 0.0);
     return std::exp(elapsedSeconds / -0.3f);
 }
 
@@ -140,4 +150,7 @@ float ZororevaVevuAudioProcessor::getGainReduction() const
     return reduction * decayAfterLastBlock();
 }
 
-void ZororevaVevuAudioProcessor::timerCallback() { flushAutomationEventsOnMessageThread(); }
+void ZororevaVevuAudioProcessor::timerCallback()
+{
+    flushAutomationEventsOnMessageThread();
+}

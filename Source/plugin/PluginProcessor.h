@@ -70,10 +70,10 @@ private:
     zoro::CompressorChain chain;
 
     // Published once per block by the audio thread, read by the level meter on any thread.
-    std::atomic<float> inputLevel{ 0.0f };          // input peak hold, linear
-    std::atomic<float> outputLevel{ 0.0f };         // output peak hold, linear
-    std::atomic<double> lastProcessTimeMs{ 0.0 };   // millisecond counter at the end of the last block
-    std::atomic<float> compressorGain{ 1.0f };      // the channel pair's smaller compressor gain, linear
+    std::atomic<float> inputLevel{0.0f};        // input peak hold, linear
+    std::atomic<float> outputLevel{0.0f};       // output peak hold, linear
+    std::atomic<double> lastProcessTimeMs{0.0}; // millisecond counter at the end of the last block
+    std::atomic<float> compressorGain{1.0f};    // the channel pair's smaller compressor gain, linear
 
     // The nine parameter values of this moment, one atomic load each.
     zoro::ChainSettings readChainSettings() const;
@@ -83,7 +83,7 @@ public:
     // Controller number 0 to 127 bound to each knob, −1 when none.
     std::array<std::atomic<int>, zoro::kNumKnobs> midiCcAssignments;
     // Knob index armed for learning, −1 when no learn gesture is in progress.
-    std::atomic<int> midiLearnTarget{ -1 };
+    std::atomic<int> midiLearnTarget{-1};
 
 private:
     // At most 255 MIDI-driven changes wait for the message thread; more are dropped.
@@ -94,8 +94,8 @@ private:
     // Single-producer single-consumer ring from the audio thread to the message thread: each side
     // advances only its own index, publishing it with release and reading the other's with acquire.
     std::array<AutomationEvent, kAutomationQueueSize> automationQueue{};
-    std::atomic<std::size_t> automationWriteIndex{ 0 };
-    std::atomic<std::size_t> automationReadIndex{ 0 };
+    std::atomic<std::size_t> automationWriteIndex{0};
+    std::atomic<std::size_t> automationReadIndex{0};
     // Message thread only: an open host gesture per knob, and when its last value went to the host
     // (millisecond counter).
     std::array<bool, zoro::kNumKnobs> gestureActive{};
@@ -103,11 +103,11 @@ private:
 
 public:
     // Factory preset in force (0 to 13), or −1 once the settings have been edited.
-    std::atomic<int> factoryPresetIndex{ -1 };
+    std::atomic<int> factoryPresetIndex{-1};
 
 private:
     // True only while loadFactoryPreset writes parameters, so its changes do not count as edits.
-    std::atomic<bool> applyingPreset{ false };
+    std::atomic<bool> applyingPreset{false};
 
     float decayedLevel(const std::atomic<float>& level) const;
     float decayAfterLastBlock() const;

@@ -18,6 +18,10 @@ namespace
 {
 using Result = SettingsFileCheck::Result;
 
+// JUCE's settings code looks at the root element's name in the file's first 8192 bytes before it reads the
+// whole file, and reads nothing when the root's start tag does not end within them.
+constexpr size_t kRootLookAheadBytes = 8192;
+
 // The kernel's own limit on the links it follows in one path.
 constexpr int kMaxLinksFollowed = 40;
 
@@ -122,6 +126,25 @@ bool stateLengthIsSafe(const juce::String& base64)
     return length >= 0 && length <= SettingsFileCheck::kMaxStateBlockBytes;
 }
 
+// Whether the root element JUCE finds in the file's first bytes is a settings file's. Those bytes are cut
+// back to a character boundary: JUCE's own look-ahead ends where the count ends, but a start tag that
+// reaches that far fails either way.
+bool rootIsSettingsWithinLookAhead(const juce::MemoryBlock& bytes)
+{
+    const auto* data = static_cast<const char*>(bytes.getData());
+    auto end = std::min(bytes.getSize(), kRootLookAheadBytes);
+    while (end < bytes.getSize() && end > 0 && ((unsigned char)data[end] & 0xC0) == 0x80)
+        --end;
+
+    juce::MemoryBlock lookAhead(data, end);
+    juce::String text;
+    if (decodeText(lookAhead, text) != Result::sound)
+        return false;
+
+    const auto root = juce::XmlDocument(text).getDocumentElement(true);
+    return root != nullptr && root->getTagName().equalsIgnoreCase(kRootTag);
+}
+
 Result checkContent(const juce::MemoryBlock& bytes)
 {
     juce::String text;
@@ -133,7 +156,8 @@ Result checkContent(const juce::MemoryBlock& bytes)
 
     // JUCE takes the tags in any case (and asserts where the case differs).
     const auto root = juce::parseXML(text);
-    if (root == nullptr || !root->getTagName().equalsIgnoreCase(kRootTag))
+    if (root == nullptr || !root->getTagName().equalsIgnoreCase(kRootTag) ||
+        !rootIsSettingsWithinLookAhead(bytes))
         return Result::notSettings;
 
     if (root->getNumChildElements() > SettingsFileCheck::kMaxEntries)

@@ -190,5 +190,3 @@ BENCHMARK(BM_SettingsPanelWholeWindowDrawn)
     ->Args({100, 0})
     ->Args({200, 0})
     ->Unit(benchmark::kMillisecond);
-
-BENCHMARK_MAIN();

@@ -2,15 +2,17 @@
 # What an open editor costs when nothing moves: the standalone app on a JACK dummy server and a virtual
 # display with a window manager (as the standalone tests run it), its window open and then minimised.
 # Prints the app's CPU time over each interval, from /proc/PID/stat, as a share of one core.
-# Usage: idle-cpu.sh APP [SECONDS] [PREFERENCES_XML]
+# Usage: idle-cpu.sh BUILD_DIR [SECONDS] [PREFERENCES_XML]
 # PREFERENCES_XML, when given, is installed as the user's editor preferences (zoom, meters) first.
 set -euo pipefail
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
-if [ -z "${ZORO_INSIDE_XVFB:-}" ]; then
-    exec "$source_dir/tests/hosts/with-window-manager.sh" "$0" "$@"
+build_dir=$(cd "${1:?usage: idle-cpu.sh BUILD_DIR [SECONDS] [PREFERENCES_XML]}" && pwd)
+if [ -z "${ZORO_IDLE_CPU_ON_DISPLAY:-}" ]; then
+    exec env ZORO_IDLE_CPU_ON_DISPLAY=1 "$source_dir/tests/support/run-on-display.sh" \
+        --probe "$build_dir/tests/support/zoro-window-manager-probe" "$0" "$@"
 fi
 
-app=$1
+app="$build_dir/ZororevaVevu_artefacts/Release/Standalone/Zororeva Vevu"
 seconds=${2:-20}
 preferences=${3:-}
 # shellcheck source=../../tests/standalone/app-session.sh
@@ -40,6 +42,6 @@ measure open
 
 xdotool windowminimize "$window"
 wait_until 5 sh -c "xprop -id $window WM_STATE | grep -q Iconic" ||
-    abort "the window did not minimise: no window manager? (twm needs LANG=C)"
+    abort "the window did not minimise"
 sleep 1
 measure minimised

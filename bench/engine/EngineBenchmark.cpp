@@ -6,6 +6,8 @@
 #include "dsp/CompressorChain.h"
 #include "plugin/PluginProcessor.h"
 
+#include "TestSignals.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -39,36 +41,22 @@ enum class MeterReader
     continuous
 };
 
-constexpr Settings kDefaults{ 30.0f, 50.0f, 0.0f, false };
-constexpr Settings kFull{ 100.0f, 100.0f, 100.0f, false };
-constexpr Settings kBypass{ 30.0f, 50.0f, 0.0f, true };
+constexpr Settings kDefaults{30.0f, 50.0f, 0.0f, false};
+constexpr Settings kFull{100.0f, 100.0f, 100.0f, false};
+constexpr Settings kBypass{30.0f, 50.0f, 0.0f, true};
 
 // One second of stereo programme: tones, a bass line and noise bursts at about -6 dBFS.
 juce::AudioBuffer<float> makeProgramme()
 {
-    juce::AudioBuffer<float> programme(2, kBlockSize * kNumBlocks);
-    juce::Random random(42);
-    for (int n = 0; n < programme.getNumSamples(); ++n)
-    {
-        const double t = n / kSampleRate;
-        const double burst = std::fmod(t, 0.25) < 0.03 ? 1.0 : 0.0;
-        for (int ch = 0; ch < 2; ++ch)
-        {
-            const double noise = random.nextDouble() * 2.0 - 1.0;
-            const double value = 0.25 * std::sin(2.0 * juce::MathConstants<double>::pi * (220.0 + 3.0 * ch) * t)
-                                 + 0.2 * std::sin(2.0 * juce::MathConstants<double>::pi * 55.0 * t)
-                                 + 0.2 * burst * noise + 0.02 * noise;
-            programme.setSample(ch, n, (float) value);
-        }
-    }
-    return programme;
+    return zoro::test::makeProgrammeBuffer<juce::AudioBuffer<float>>(2, kBlockSize * kNumBlocks, kSampleRate,
+                                                                     0.5f);
 }
 
 // Plain figures from the loop's own wall-clock time (the loop is everything the benchmark times).
 void reportCounters(benchmark::State& state, double loopSeconds)
 {
-    const double stereoSamples = (double) state.iterations() * kBlockSize;
-    state.SetItemsProcessed((int64_t) stereoSamples);
+    const double stereoSamples = (double)state.iterations() * kBlockSize;
+    state.SetItemsProcessed((int64_t)stereoSamples);
     state.counters["ns_per_stereo_sample"] = loopSeconds * 1.0e9 / stereoSamples;
     state.counters["realtime_factor"] = (stereoSamples / kSampleRate) / loopSeconds;
 }
@@ -88,15 +76,17 @@ public:
         if (reader == MeterReader::none)
             return;
 
-        thread = std::thread([this, &processor, reader] {
-            while (running.load(std::memory_order_relaxed))
+        thread = std::thread(
+            [this, &processor, reader]
             {
-                benchmark::DoNotOptimize(processor.getInputLevel() + processor.getOutputLevel()
-                                         + processor.getGainReduction());
-                if (reader == MeterReader::editorRate)
-                    std::this_thread::sleep_for(std::chrono::milliseconds(16));
-            }
-        });
+                while (running.load(std::memory_order_relaxed))
+                {
+                    benchmark::DoNotOptimize(processor.getInputLevel() + processor.getOutputLevel() +
+                                             processor.getGainReduction());
+                    if (reader == MeterReader::editorRate)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                }
+            });
     }
 
     ~MeterReaderThread()
@@ -107,7 +97,7 @@ public:
     }
 
 private:
-    std::atomic<bool> running{ true };
+    std::atomic<bool> running{true};
     std::thread thread;
 };
 
@@ -177,14 +167,3 @@ BENCHMARK_CAPTURE(processBlockBenchmark, compress100_punch100_crush100, kFull, M
 BENCHMARK_CAPTURE(processBlockBenchmark, bypass, kBypass, MeterReader::none);
 BENCHMARK_CAPTURE(chainBenchmark, defaults, kDefaults);
 BENCHMARK_CAPTURE(chainBenchmark, compress100_punch100_crush100, kFull);
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser; // the processor starts a message-thread timer
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

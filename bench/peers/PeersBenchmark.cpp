@@ -4,7 +4,7 @@
 // table gives each one's median realtime factor (programme seconds per second of one core) and nanoseconds
 // per stereo sample.
 #include "PluginHostHarness.h"
-#include "ProgrammeMaterial.h"
+#include "TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
@@ -167,7 +167,7 @@ int run(const juce::StringArray& args)
 
     const int numSamples = (int)(programmeSeconds * kSampleRate) / kBlockSize * kBlockSize;
     const auto programme =
-        ProgrammeMaterial::makeDrumsBassNoise<juce::AudioBuffer<float>>(2, numSamples, kSampleRate);
+        zoro::test::makeDrumsBassNoise<juce::AudioBuffer<float>>(2, numSamples, kSampleRate);
 
     // Each round takes every contender through the whole programme, one second at a time in turn, so
     // that a slower spell of a shared machine falls on all of them alike.

@@ -2,6 +2,8 @@
 // and on the audio thread (the MIDI scan: controller messages per second).
 #include "plugin/PluginProcessor.h"
 
+#include "StateBlock.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
@@ -13,19 +15,6 @@ using namespace zoro;
 
 namespace
 {
-// The binary XML wrapper around any text.
-juce::MemoryBlock wrapText(const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt((int)text.size());
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    out.flush();
-    return block;
-}
-
 void saveState(benchmark::State& state)
 {
     ZororevaVevuAudioProcessor processor;
@@ -61,7 +50,7 @@ void refuseDeepNesting(benchmark::State& state)
     for (size_t i = 1; i < levels; ++i)
         text += "</a>";
     text += "</PARAMETERS>";
-    const auto block = wrapText(text);
+    const auto block = test::wrapInStateBlock(text);
 
     ZororevaVevuAudioProcessor processor;
     for (auto _ : state)
@@ -90,14 +79,3 @@ BENCHMARK(saveState)->Unit(benchmark::kMicrosecond);
 BENCHMARK(restoreState)->Unit(benchmark::kMicrosecond);
 BENCHMARK(refuseDeepNesting)->Arg(8192)->Arg(1000000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(midiScan)->Arg(16)->Arg(1024);
-
-int main(int argc, char** argv)
-{
-    juce::ScopedJuceInitialiser_GUI juceInitialiser; // the processor starts a message-thread timer
-    benchmark::Initialize(&argc, argv);
-    if (benchmark::ReportUnrecognizedArguments(argc, argv))
-        return 1;
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    return 0;
-}

@@ -1,39 +1,12 @@
 #pragma once
 
-#include "../support/TemporaryFolder.h"
+#include "ScratchFolder.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 #include <gtest/gtest.h>
 
-// A fresh folder under the system's temporary folder, deleted with everything in it at the end.
-class ScratchFolder
-{
-public:
-    ScratchFolder() : folder(createUniqueTemporaryFolder("zororeva-vevu-assets-test")) {}
-    ~ScratchFolder() { folder.deleteRecursively(); }
-
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-
-    const juce::File& get() const { return folder; }
-
-    // Writes the bytes to a file under the folder, creating the folders on the way.
-    juce::File write(const juce::String& relativePath, const juce::MemoryBlock& bytes) const
-    {
-        const auto file = folder.getChildFile(relativePath);
-        file.getParentDirectory().createDirectory();
-        EXPECT_TRUE(file.replaceWithData(bytes.getData(), bytes.getSize())) << file.getFullPathName();
-        return file;
-    }
-
-    juce::File writeText(const juce::String& relativePath, const juce::String& text) const
-    {
-        return write(relativePath, juce::MemoryBlock(text.toRawUTF8(), text.getNumBytesAsUTF8()));
-    }
-
-private:
-    juce::File folder;
-};
+using zoro::test::ScratchFolder;
 
 inline juce::MemoryBlock encodePng(const juce::Image& image)
 {

@@ -163,7 +163,7 @@ TEST(ImageAssets, AreFoundDecodedAndTransformed)
     }
 }
 
-TEST(ImageAssets, WoodIsRotatedAndKnobFilesAreDecodedUnchanged)
+TEST(ImageAssets, WoodIsRotatedAndMirroredAndKnobFilesAreDecodedUnchanged)
 {
     ScratchFolder scratch;
     const auto wood = makeGradientImage(juce::Image::RGB, 50, 8);
@@ -176,6 +176,8 @@ TEST(ImageAssets, WoodIsRotatedAndKnobFilesAreDecodedUnchanged)
     const juce::Array<juce::File> bases{scratch.get()};
     EXPECT_TRUE(
         samePixels(AssetLoading::loadImageAsset(ImageAsset::sideWood, bases), rotateImage90Clockwise(wood)));
+    EXPECT_TRUE(samePixels(AssetLoading::loadImageAsset(ImageAsset::sideWoodMirrored, bases),
+                           AssetLoading::mirrorImageHorizontally(rotateImage90Clockwise(wood))));
     EXPECT_TRUE(samePixels(AssetLoading::loadImageAsset(ImageAsset::dualLed, bases), led));
     EXPECT_FALSE(AssetLoading::loadImageAsset(ImageAsset::powerBypass, bases).isValid());
     EXPECT_TRUE(samePixels(
@@ -203,11 +205,11 @@ TEST(NoAssetAnywhere, EveryLoaderGivesNull)
     ScratchFolder empty;
     const juce::Array<juce::File> bases{empty.get(), empty.get().getChildFile("missing")};
 
-    for (const auto asset : AssetLoading::kImageAssets)
-        EXPECT_FALSE(AssetLoading::loadImageAsset(asset, bases).isValid()) << static_cast<int>(asset);
-    for (const auto asset : AssetLoading::kVectorAssets)
-        EXPECT_EQ(AssetLoading::loadVectorAsset(asset, bases), nullptr) << static_cast<int>(asset);
-    for (const auto asset : AssetLoading::kFontAssets)
-        EXPECT_EQ(AssetLoading::loadFontAsset(asset, bases), nullptr) << static_cast<int>(asset);
+    for (const auto& row : AssetLoading::kImageTable)
+        EXPECT_FALSE(AssetLoading::loadImageAsset(row.asset, bases).isValid()) << static_cast<int>(row.asset);
+    for (const auto& row : AssetLoading::kVectorTable)
+        EXPECT_EQ(AssetLoading::loadVectorAsset(row.asset, bases), nullptr) << static_cast<int>(row.asset);
+    for (const auto& row : AssetLoading::kFontTable)
+        EXPECT_EQ(AssetLoading::loadFontAsset(row.asset, bases), nullptr) << static_cast<int>(row.asset);
 }
 } // namespace

@@ -109,7 +109,7 @@ TEST(SvgDrawables, MissingEmptyOrMalformedFilesGiveNull)
     };
 
     for (const auto& file : files)
-        for (const auto rule : AssetLoading::kVectorAssets)
-            EXPECT_EQ(AssetLoading::loadRecolouredDrawable(file, rule), nullptr) << file.getFileName();
+        for (const auto& row : AssetLoading::kVectorTable)
+            EXPECT_EQ(AssetLoading::loadRecolouredDrawable(file, row.asset), nullptr) << file.getFileName();
 }
 } // namespace

@@ -34,6 +34,8 @@ struct Document
     const char* name;
     const char* text;
     int depth;
+
+    friend void PrintTo(const Document& document, std::ostream* out) { *out << document.name; }
 };
 
 class NestingOfDocuments : public ::testing::TestWithParam<Document>

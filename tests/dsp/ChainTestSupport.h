@@ -4,7 +4,8 @@
 // state comparison, without JUCE.
 #include "dsp/CompressorChain.h"
 
-#include "TestProgramme.h"
+#include "SampleBuffer.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 

@@ -273,7 +273,7 @@ TEST(SignalChain, ConstantSettingsGiveTheSameAudioWhateverTheBlockSize)
         return buffer;
     };
     const auto reference = render(512, 512);
-    for (int blockSize : { 1, 3, 100, 1024 })
+    for (int blockSize : {1, 3, 100, 1024})
         EXPECT_TRUE(bitIdentical(render(512, blockSize), reference)) << blockSize;
     EXPECT_TRUE(bitIdentical(render(32, 777), reference));
 }
@@ -300,7 +300,8 @@ TEST(SignalChain, FirstSamplesMatchValuesDerivedByHand)
     // Makeup 10^((1 - 1/20) * 24 * 0.85 / 20).
     const double makeup = std::pow(10.0, 0.95 * 24.0 * 0.85 / 20.0);
     const double pre = makeup * x * channelGain;
-    // The DC blocker passes the first sample; the clipper aims at the ceiling and moves with its 0.2 ms attack.
+    // The DC blocker passes the first sample; the clipper aims at the ceiling and moves with its 0.2 ms
+    // attack.
     const double ceiling = std::pow(10.0, -0.8 / 20.0);
     const double aClipAttack = std::exp(-1.0 / (fs * 0.0002));
     const double clipGain = aClipAttack + (1.0 - aClipAttack) * (ceiling / pre);
@@ -309,7 +310,7 @@ TEST(SignalChain, FirstSamplesMatchValuesDerivedByHand)
     const auto settings = settingsWith(100.0f, 0.0f, 0.0f, 100.0f);
     CompressorChain chain;
     chain.prepare(fs, 64, settings);
-    auto buffer = constantBuffer(2, (float) x, (float) x);
+    auto buffer = constantBuffer(2, (float)x, (float)x);
     {
         ScopedNoDenormals noDenormals;
         chain.process(buffer.getArrayOfWritePointers(), 2, 1, settings);
@@ -354,7 +355,7 @@ TEST(SignalChain, ClipperHoldsASteadyLoudToneAtTheCeiling)
     SampleBuffer buffer(2, 48000);
     for (int n = 0; n < 48000; ++n)
         for (int ch = 0; ch < 2; ++ch)
-            buffer.setSample(ch, n, 0.5f * std::sin(2.0f * (float)kPi * 220.0f * (float) n / 48000.0f));
+            buffer.setSample(ch, n, 0.5f * std::sin(2.0f * (float)kPi * 220.0f * (float)n / 48000.0f));
     processInBlocks(chain, buffer, 512, settings);
 
     float peak = 0.0f;

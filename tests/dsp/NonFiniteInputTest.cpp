@@ -41,7 +41,10 @@ struct PoisonCase
     bool wholeBlock;
 };
 
-std::ostream& operator<<(std::ostream& stream, const PoisonCase& poison) { return stream << poison.name; }
+std::ostream& operator<<(std::ostream& stream, const PoisonCase& poison)
+{
+    return stream << poison.name;
+}
 
 class NonFiniteInput : public ::testing::TestWithParam<PoisonCase>
 {
@@ -87,8 +90,7 @@ TEST_P(NonFiniteInput, OutputIsFiniteAgainFromTheNextBlock)
     ScopedNoDenormals noDenormals;
     for (int block = 0; block < 12; ++block)
     {
-        SampleBuffer view(buffer.getArrayOfWritePointers(), poison.numChannels, block * blockSize,
-                                      blockSize);
+        SampleBuffer view(buffer.getArrayOfWritePointers(), poison.numChannels, block * blockSize, blockSize);
         chain.process(view.getArrayOfWritePointers(), poison.numChannels, blockSize, settings);
 
         EXPECT_TRUE(std::isfinite(chain.getInputPeakHold())) << "block " << block;
@@ -113,14 +115,14 @@ TEST_P(NonFiniteInput, OutputIsFiniteAgainFromTheNextBlock)
 
 INSTANTIATE_TEST_SUITE_P(
     Engine, NonFiniteInput,
-    ::testing::Values(PoisonCase{ "nan_left_sample", 2, kNaN, false, false },
-                      PoisonCase{ "nan_both_sample", 2, kNaN, true, false },
-                      PoisonCase{ "plus_infinity_left_sample", 2, kInfinity, false, false },
-                      PoisonCase{ "minus_infinity_both_sample", 2, -kInfinity, true, false },
-                      PoisonCase{ "nan_left_block", 2, kNaN, false, true },
-                      PoisonCase{ "infinity_both_block", 2, kInfinity, true, true },
-                      PoisonCase{ "nan_mono_sample", 1, kNaN, false, false },
-                      PoisonCase{ "infinity_mono_block", 1, kInfinity, false, true }),
+    ::testing::Values(PoisonCase{"nan_left_sample", 2, kNaN, false, false},
+                      PoisonCase{"nan_both_sample", 2, kNaN, true, false},
+                      PoisonCase{"plus_infinity_left_sample", 2, kInfinity, false, false},
+                      PoisonCase{"minus_infinity_both_sample", 2, -kInfinity, true, false},
+                      PoisonCase{"nan_left_block", 2, kNaN, false, true},
+                      PoisonCase{"infinity_both_block", 2, kInfinity, true, true},
+                      PoisonCase{"nan_mono_sample", 1, kNaN, false, false},
+                      PoisonCase{"infinity_mono_block", 1, kInfinity, false, true}),
     [](const ::testing::TestParamInfo<PoisonCase>& paramInfo) { return std::string(paramInfo.param.name); });
 
 TEST(NonFiniteInput, TheRepairResetsOnlyThePoisonedStateToItsPreparedValue)
@@ -142,7 +144,7 @@ TEST(NonFiniteInput, TheRepairResetsOnlyThePoisonedStateToItsPreparedValue)
     EXPECT_EQ(poisoned.detectorMeanSquare, 0.0f);
     EXPECT_EQ(poisoned.smoothedMix, 0.8f);
     EXPECT_EQ(std::count(poisoned.delayLines[0].begin(), poisoned.delayLines[0].end(), 0.0f),
-              (long) poisoned.delayLines[0].size());
+              (long)poisoned.delayLines[0].size());
 
     // Everything else is as it was.
     poisoned.dcState[1] = chain.dcState[1];
@@ -169,7 +171,7 @@ TEST(NonFiniteInput, FiniteInputIsProcessedExactlyAsWithoutTheRepair)
             input.setSample(1, n, n % 2 == 0 ? 1.0e-41f : -1.0e-41f);
     }
 
-    for (const auto& base : { heavySettings(), ChainSettings{} })
+    for (const auto& base : {heavySettings(), ChainSettings{}})
     {
         auto settings = base;
         settings.inputGain = 24.0f;

@@ -1,5 +1,5 @@
-#include "../support/TemporaryFolder.h"
 #include "EditorTestSupport.h"
+#include "ScratchFolder.h"
 #include "base/ComponentIds.h"
 #include "plugin/FactoryPresets.h"
 #include "update/UpdateCheck.h"
@@ -101,10 +101,8 @@ TEST_F(EditorInteraction, CustomItemTouchesNoParameterAndAFactoryItemLoadsItsPre
 
     presetBox().setSelectedId(4, juce::sendNotificationSync); // "Vocal Leveler"
     EXPECT_EQ(processor.factoryPresetIndex.load(), 2);
-    for (int i = 0; i < kNumPresetParameters; ++i)
-        EXPECT_NEAR(parameterValue(kParameters[static_cast<size_t>(i)].id),
-                    kFactoryPresets[2].values[static_cast<size_t>(i)], 0.05f)
-            << kParameters[static_cast<size_t>(i)].id;
+    for (const auto& [id, value] : kFactoryPresets[2].values)
+        EXPECT_NEAR(parameterValue(id), value, 0.05f) << id;
 }
 
 TEST_F(EditorInteraction, PresetBoxFollowsTheProcessorWithinOneTick)
@@ -157,11 +155,7 @@ public:
         setenv("PATH", (folder.getFullPathName() + ":" + oldPath).toRawUTF8(), 1);
     }
 
-    ~BrowserRecorder()
-    {
-        setenv("PATH", oldPath.toRawUTF8(), 1);
-        folder.deleteRecursively();
-    }
+    ~BrowserRecorder() { setenv("PATH", oldPath.toRawUTF8(), 1); }
 
     // The addresses opened so far, once the launcher has had time to run.
     juce::StringArray opened(int expectedCount)
@@ -180,7 +174,8 @@ private:
         return result;
     }
 
-    juce::File folder{createUniqueTemporaryFolder("zororeva-vevu-browser")};
+    zoro::test::ScratchFolder scratch{"zororeva-vevu-browser"};
+    juce::File folder{scratch.get()};
     juce::File log{folder.getChildFile("opened.log")};
     juce::String oldPath;
 };

@@ -1,5 +1,5 @@
 #include "editor/EditorPreferences.h"
-#include "../support/TemporaryFolder.h"
+#include "ScratchFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -19,9 +19,8 @@ namespace
 class EditorPreferencesFile : public ::testing::Test
 {
 protected:
-    void TearDown() override { folder.deleteRecursively(); }
-
-    juce::File folder{createUniqueTemporaryFolder("zororeva-vevu-preferences")};
+    zoro::test::ScratchFolder scratch{"zororeva-vevu-preferences"};
+    juce::File folder{scratch.get()};
     juce::File file{folder.getChildFile("Zororeva Vevu").getChildFile("preferences.xml")};
 };
 

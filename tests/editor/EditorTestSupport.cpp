@@ -1,6 +1,5 @@
 #include "EditorTestSupport.h"
 
-#include "../support/TemporaryFolder.h"
 #include "editor/EditorPreferences.h"
 
 #include <cstdlib>
@@ -21,10 +20,10 @@ void HostWindow::hold(juce::Component& editor)
 
 void EditorFixture::SetUp()
 {
-    home = createUniqueTemporaryFolder("zororeva-vevu-editor-home");
-    ASSERT_TRUE(home.isDirectory());
+    home = std::make_unique<zoro::test::ScratchFolder>("zororeva-vevu-editor-home");
+    ASSERT_TRUE(home->get().isDirectory());
     previousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
-    setenv("HOME", home.getFullPathName().toRawUTF8(), 1);
+    setenv("HOME", home->get().getFullPathName().toRawUTF8(), 1);
 
     processor.setPlayConfigDetails(2, 2, 48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
@@ -36,13 +35,13 @@ void EditorFixture::TearDown()
     closeEditor();
     processor.releaseResources();
     setenv("HOME", previousHome.toRawUTF8(), 1);
-    home.deleteRecursively();
+    home.reset();
 }
 
 juce::File EditorFixture::preferencesFile() const
 {
     const auto file = zoro::getEditorPreferencesFile();
-    EXPECT_TRUE(file.isAChildOf(home)) << file.getFullPathName();
+    EXPECT_TRUE(file.isAChildOf(home->get())) << file.getFullPathName();
     return file;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ScratchFolder.h"
 #include "editor/EditorFrameCache.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -81,7 +82,7 @@ protected:
 
 private:
     juce::int64 nextEventTimeMs = 1000;
-    juce::File home;
+    std::unique_ptr<zoro::test::ScratchFolder> home;
     juce::String previousHome;
 };
 

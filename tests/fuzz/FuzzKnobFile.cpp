@@ -8,13 +8,11 @@ using namespace zoro;
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static juce::TemporaryFile* file = nullptr;
-    keepForFuzzing(file);
-    if (size > 1 << 20)
+    const auto* file = inputAsFile(data, size);
+    if (file == nullptr)
         return 0;
 
-    FUZZ_CHECK(file->getFile().replaceWithData(data, size));
-    const auto image = loadKnobFileImage(file->getFile());
+    const auto image = loadKnobFileImage(*file);
     FUZZ_CHECK(image.isNull() || (image.getWidth() > 0 && image.getHeight() > 0));
     return 0;
 }

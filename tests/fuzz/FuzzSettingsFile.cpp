@@ -3,7 +3,7 @@
 // decodes within the limit and restores as the standalone wrapper restores it.
 #include "FuzzTarget.h"
 
-#include "../support/TemporaryFolder.h"
+#include "ScratchFolder.h"
 #include "plugin/PluginProcessor.h"
 #include "standalone/StandaloneSettingsCheck.h"
 
@@ -13,11 +13,9 @@ namespace
 {
 struct Scratch
 {
-    juce::File folder = createUniqueTemporaryFolder("zoro-fuzz-settings");
-    juce::File settings = folder.getChildFile("Zororeva Vevu.settings");
+    test::ScratchFolder folder{"zoro-fuzz-settings"};
+    juce::File settings = folder.file("Zororeva Vevu.settings");
     ZororevaVevuAudioProcessor processor;
-
-    ~Scratch() { folder.deleteRecursively(); }
 };
 
 Scratch* kept = nullptr;

@@ -35,6 +35,17 @@ void releaseWhenFuzzingFinishes(std::function<void()> release)
     releases().push_back(std::move(release));
 }
 
+const juce::File* inputAsFile(const std::uint8_t* data, std::size_t size, std::size_t maxBytes)
+{
+    static juce::TemporaryFile* file = nullptr;
+    keepForFuzzing(file);
+    if (size > maxBytes)
+        return nullptr;
+
+    FUZZ_CHECK(file->getFile().replaceWithData(data, size));
+    return &file->getFile();
+}
+
 void finishFuzzing()
 {
     for (auto release = releases().rbegin(); release != releases().rend(); ++release)

@@ -15,25 +15,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (size > 1 << 16)
         return 0;
 
-    for (const auto rule : AssetLoading::kVectorAssets)
-        AssetLoading::buildRecolouredDrawable(data, size, rule);
+    for (const auto& row : AssetLoading::kVectorTable)
+        AssetLoading::buildRecolouredDrawable(data, size, row.asset);
 
     const auto* text = reinterpret_cast<const char*>(data);
     if (!isWellFormedUtf8(text, size))
         return 0;
 
-    const auto document = juce::String::fromUTF8(text, (int) size);
+    const auto document = juce::String::fromUTF8(text, (int)size);
     if (measureXmlNesting(document, 64) < 0)
         return 0;
 
-    for (const auto rule : AssetLoading::kVectorAssets)
+    for (const auto& row : AssetLoading::kVectorTable)
     {
         auto xml = juce::XmlDocument::parse(document);
         if (xml == nullptr)
             return 0;
 
         const int attributesBefore = xml->getNumAttributes();
-        AssetLoading::recolourSvgTree(*xml, rule);
+        AssetLoading::recolourSvgTree(*xml, row.asset);
         FUZZ_CHECK(xml->getNumAttributes() == attributesBefore);
     }
     return 0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -24,6 +26,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 void initialiseJuceForFuzzing();
 void releaseWhenFuzzingFinishes(std::function<void()> release);
 void finishFuzzing();
+
+// The input written to a temporary file that is kept for the whole run, for the targets that read files;
+// null for an input larger than maxBytes.
+const juce::File* inputAsFile(const std::uint8_t* data, std::size_t size, std::size_t maxBytes = 1 << 20);
 
 // Creates the object on first use and releases it in finishFuzzing(), before the framework goes.
 template<typename Object>

@@ -190,7 +190,7 @@ private:
             for (int channel = 0; channel < 2; ++channel)
                 block.copyFrom(channel, 0, programme, channel, start, 512);
             {
-                RealtimeGuard::Scope guard;
+                const RealtimeGuard::Scope guard(RealtimeGuard::Callers::outsideTheProgram);
                 instance.processBlock(block, midi);
             }
             if (!findBadSample(block).isEmpty())

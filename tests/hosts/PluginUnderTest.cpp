@@ -34,7 +34,7 @@ void PluginUnderTest::process(juce::AudioProcessor& instance, juce::AudioBuffer<
 {
     RealtimeGuard::resetThisThread();
     {
-        RealtimeGuard::Scope guard;
+        const RealtimeGuard::Scope guard(RealtimeGuard::Callers::outsideTheProgram);
         instance.processBlock(audio, midi);
     }
     addViolations(RealtimeGuard::violationsOnThisThread());
@@ -79,54 +79,6 @@ bool setOwnParameter(juce::AudioProcessor& instance, const ParameterSpec& spec, 
     return true;
 }
 
-juce::AudioBuffer<float> makeProgramme(int numChannels, int numSamples, double sampleRate, juce::uint32 seed)
-{
-    juce::AudioBuffer<float> audio(numChannels, numSamples);
-    juce::Random random((juce::int64)seed);
-    const auto secondsPerSample = 1.0 / sampleRate;
-
-    for (int i = 0; i < numSamples; ++i)
-    {
-        const auto t = i * secondsPerSample;
-        const auto section = (int)std::fmod(t / 0.25, 8.0); // eight quarter-second sections, repeating
-        const auto beat = std::fmod(t, 0.125);
-        float value = 0.0f;
-
-        switch (section)
-        {
-            case 0:
-            case 1: // kick-like bursts on every eighth of a second
-                value = (float)(0.95 * std::exp(-beat * 40.0) *
-                                std::sin(2.0 * juce::MathConstants<double>::pi *
-                                         (60.0 + 200.0 * std::exp(-beat * 60.0)) * beat));
-                break;
-            case 2: // swept tone
-                value =
-                    (float)(0.5 * std::sin(2.0 * juce::MathConstants<double>::pi * (100.0 + 2000.0 * t) * t));
-                break;
-            case 3: // noise
-                value = 0.7f * (random.nextFloat() * 2.0f - 1.0f);
-                break;
-            case 4: // full-scale square
-                value = std::fmod(t * 110.0, 1.0) < 0.5 ? 1.0f : -1.0f;
-                break;
-            case 5: // tiny values whose products underflow
-                value = 1.0e-20f * (random.nextFloat() * 2.0f - 1.0f);
-                break;
-            case 6: // silence
-                break;
-            default: // quiet tone
-                value = (float)(0.01 * std::sin(2.0 * juce::MathConstants<double>::pi * 440.0 * t));
-                break;
-        }
-
-        for (int channel = 0; channel < numChannels; ++channel)
-            audio.setSample(channel, i, channel == 0 ? value : value * 0.8f);
-    }
-
-    return audio;
-}
-
 juce::String findBadSample(const juce::AudioBuffer<float>& audio)
 {
     for (int channel = 0; channel < audio.getNumChannels(); ++channel)
@@ -150,19 +102,6 @@ float peakOf(const juce::AudioBuffer<float>& audio, int start, int length)
     for (int channel = 0; channel < audio.getNumChannels(); ++channel)
         peak = juce::jmax(peak, audio.getMagnitude(channel, start, length));
     return peak;
-}
-
-bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp(a.getReadPointer(channel), b.getReadPointer(channel),
-                        sizeof(float) * (size_t)a.getNumSamples()) != 0)
-            return false;
-
-    return true;
 }
 
 juce::String describeCallSite(const void* address)

@@ -2,6 +2,7 @@
 
 #include "PluginHostHarness.h"
 #include "RealtimeGuard.h"
+#include "TestSignals.h"
 #include "ValidationReport.h"
 
 #include "plugin/Parameters.h"
@@ -49,15 +50,17 @@ juce::AudioProcessorParameter* findOwnParameter(juce::AudioProcessor& instance,
 bool setOwnParameter(juce::AudioProcessor& instance, const zoro::ParameterSpec& spec, float value);
 
 // Deterministic test programme: drum-like bursts, a swept tone, noise, a full-scale square passage,
-// quiet stretches with tiny values and silence, at the given rate.
-juce::AudioBuffer<float> makeProgramme(int numChannels, int numSamples, double sampleRate, juce::uint32 seed);
+// quiet stretches with tiny values and silence, at the given rate (the test support's stress signal).
+inline juce::AudioBuffer<float> makeProgramme(int numChannels, int numSamples, double sampleRate,
+                                              juce::uint32 seed)
+{
+    return zoro::test::makeStressSignal<juce::AudioBuffer<float>>(numChannels, numSamples, sampleRate, seed);
+}
 
 // First problem with a processed buffer (NaN, infinity, a denormal), or empty when it is clean.
 juce::String findBadSample(const juce::AudioBuffer<float>& audio);
 
 float peakOf(const juce::AudioBuffer<float>& audio, int start, int length);
-
-bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
 // "function (module)" for a code address, via the module's symbol table.
 juce::String describeCallSite(const void* address);

@@ -215,13 +215,11 @@ void checkProgramSwitching(PluginUnderTest& plugin, ValidationReport& report)
         const auto presetIndex = (int)std::distance(kFactoryPresets.begin(), preset);
         check.expect(xml->getIntAttribute("factoryPresetIndex", -2) == presetIndex,
                      name + ": the processor holds preset " + xml->getStringAttribute("factoryPresetIndex"));
-        for (int i = 0; i < kNumPresetParameters; ++i)
+        for (const auto& [id, value] : preset->values)
         {
-            const auto& spec = kParameters[(size_t)i];
-            const auto held = HostState::parameterValue(*xml, spec.id);
-            check.expect(std::abs(held - preset->values[(size_t)i]) < 1.0e-3f,
-                         name + ": " + spec.id + " is " + juce::String(held) + ", expected " +
-                             juce::String(preset->values[(size_t)i]));
+            const auto held = HostState::parameterValue(*xml, id);
+            check.expect(std::abs(held - value) < 1.0e-3f, name + ": " + id + " is " + juce::String(held) +
+                                                               ", expected " + juce::String(value));
         }
     }
     check.detail = "each program sets its eight values in the processor";
@@ -255,7 +253,7 @@ void checkBypass(PluginUnderTest& plugin, ValidationReport& report)
             juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), 2, start, 512);
             plugin.process(*instance, block);
         }
-        check.expect(identical(audio, input), juce::String(which) + " changed the audio");
+        check.expect(test::bitIdentical(audio, input), juce::String(which) + " changed the audio");
         bypassSwitch->setValueNotifyingHost(0.0f);
     };
 

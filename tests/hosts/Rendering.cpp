@@ -120,9 +120,8 @@ int runRender(const juce::StringArray& args)
                 index = i;
         if (index < 0 || index >= kNumFactoryPresets)
             return fail("unknown preset " + preset);
-        for (int i = 0; i < kNumPresetParameters; ++i)
-            setOwnParameter(*instance, kParameters[(size_t)i],
-                            kFactoryPresets[(size_t)index].values[(size_t)i]);
+        for (const auto& [id, value] : kFactoryPresets[(size_t)index].values)
+            setOwnParameter(*instance, *specFor(id), value);
     }
 
     for (int i = 1; i + 1 < args.size(); ++i)

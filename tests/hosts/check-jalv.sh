@@ -12,7 +12,9 @@ export LV2_PATH="$(dirname "$bundle")"
 jackd --no-realtime -d dummy -r 48000 -p 512 >"$work/jackd.log" 2>&1 &
 jackd_pid=$!
 jalv_pid=
+console=
 cleanup() {
+    [ -n "$console" ] && exec {console}>&-
     [ -n "$jalv_pid" ] && kill "$jalv_pid" 2>/dev/null && wait "$jalv_pid" 2>/dev/null
     kill "$jackd_pid" 2>/dev/null || true
     wait "$jackd_pid" 2>/dev/null || true
@@ -25,18 +27,29 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-# jalv's console reads commands from standard input; an open pipe keeps it running.
-sleep 6 | jalv "$uri" >"$work/jalv.log" 2>&1 &
+# jalv's console reads commands from standard input; a pipe held open by this script keeps it running.
+mkfifo "$work/console"
+jalv "$uri" <"$work/console" >"$work/jalv.log" 2>&1 &
 jalv_pid=$!
-sleep 4
+exec {console}>"$work/console"
+
+# On a busy machine jalv may take seconds to register its ports: wait for them (20 s at most), then let
+# the plug-in run.
+plugin_ports() { jack_lsp 2>/dev/null | grep -q "Zororeva Vevu"; }
+for _ in $(seq 200); do
+    plugin_ports && break
+    kill -0 "$jalv_pid" 2>/dev/null || break
+    sleep 0.1
+done
+plugin_ports && sleep 4
 
 if ! kill -0 "$jalv_pid" 2>/dev/null; then
     echo "FAIL  jalv exited early:"
     cat "$work/jalv.log"
     exit 1
 fi
-if ! jack_lsp 2>/dev/null | grep -q "Zororeva Vevu"; then
-    echo "FAIL  jalv runs but no JACK ports of the plug-in appeared:"
+if ! plugin_ports; then
+    echo "FAIL  jalv runs but no JACK ports of the plug-in appeared within 20 s:"
     jack_lsp 2>&1 | head
     cat "$work/jalv.log"
     exit 1

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <utility>
 
 using namespace zoro;
 
@@ -33,10 +34,9 @@ TEST(FactoryPresets, EveryPresetSetsItsEightValuesAndLeavesBypassAlone)
     {
         processor.loadFactoryPreset(preset);
 
-        const auto& values = kFactoryPresets[(size_t)preset].values;
-        for (int i = 0; i < kNumPresetParameters; ++i)
-            EXPECT_NEAR(valueOf(processor, i), values[(size_t)i], 1e-4f)
-                << preset << " " << kParameters[(size_t)i].id;
+        for (const auto& [id, value] : kFactoryPresets[(size_t)preset].values)
+            EXPECT_NEAR(processor.apvts.getRawParameterValue(id)->load(), value, 1e-4f)
+                << preset << " " << id;
 
         EXPECT_EQ(processor.factoryPresetIndex.load(), preset);
         EXPECT_EQ(processor.getCurrentProgram(), preset);
@@ -55,6 +55,29 @@ TEST(FactoryPresets, ParallelSmashReadsAsTheTableSays)
 
     EXPECT_EQ(processor.getCurrentProgram(), 1);
     EXPECT_EQ(valueOf(processor, bypassIndex), 0.0f);
+}
+
+// The table names its values by parameter ID; the check that every preset passes at compile time refuses
+// a preset that names a parameter wrongly or leaves one out, and takes the values in any order.
+TEST(FactoryPresets, TheTableCheckRefusesWrongOrMissingParameters)
+{
+    const auto changed = [](std::size_t entry, const char* id)
+    {
+        auto preset = kFactoryPresets[0];
+        preset.values[entry].parameterId = id;
+        return preset;
+    };
+    EXPECT_TRUE(namesEveryPresetParameterOnce(kFactoryPresets[0]));
+    EXPECT_FALSE(namesEveryPresetParameterOnce(changed(3, "crunch"))) << "an unknown ID";
+    EXPECT_FALSE(namesEveryPresetParameterOnce(changed(7, "bypass"))) << "bypass instead of autoTrim";
+    EXPECT_FALSE(namesEveryPresetParameterOnce(changed(2, "compress"))) << "compress twice, punch left out";
+    EXPECT_FALSE(namesEveryPresetParameterOnce(changed(5, nullptr))) << "an entry left out";
+
+    auto reordered = kFactoryPresets[0];
+    std::swap(reordered.values[1], reordered.values[6]);
+    EXPECT_TRUE(namesEveryPresetParameterOnce(reordered));
+    EXPECT_EQ(reordered.valueOf("compress"), 62.0f);
+    EXPECT_EQ(reordered.valueOf("autoMakeup"), 1.0f);
 }
 
 TEST(FactoryPresets, ProgramNamesAndCount)

@@ -10,16 +10,9 @@ namespace
 {
 ChainSettings presetSettings(int index)
 {
-    const auto& v = kFactoryPresets[(std::size_t)index].values;
     ChainSettings s;
-    s.inputGain = v[0];
-    s.compress = v[1];
-    s.punch = v[2];
-    s.crush = v[3];
-    s.outputGain = v[4];
-    s.mix = v[5];
-    s.autoMakeup = v[6];
-    s.autoTrim = v[7];
+    for (int i = 0; i < kNumPresetParameters; ++i)
+        chainSettingOf(s, i) = kFactoryPresets[(std::size_t)index].valueOf(kParameters[(std::size_t)i].id);
     return s;
 }
 

@@ -14,23 +14,25 @@ TEST(MeterThreads, LevelsReadWhileProcessingAreAlwaysPublishedValues)
     ZororevaVevuAudioProcessor processor;
     processor.prepareToPlay(48000.0, 256);
 
-    std::atomic<bool> running{ true };
-    std::atomic<int> blocks{ 0 };
-    std::thread audio([&] {
-        juce::AudioBuffer<float> buffer(2, 256);
-        juce::MidiBuffer midi;
-        for (int block = 0; block < 4000; ++block)
+    std::atomic<bool> running{true};
+    std::atomic<int> blocks{0};
+    std::thread audio(
+        [&]
         {
-            // Alternating loud and silent stretches make the published levels move all the time.
-            const float level = (block / 50) % 2 == 0 ? 0.9f : 0.0f;
-            for (int ch = 0; ch < 2; ++ch)
-                for (int n = 0; n < 256; ++n)
-                    buffer.setSample(ch, n, level * std::sin(0.05f * float(n + ch)));
-            processor.processBlock(buffer, midi);
-            blocks.fetch_add(1);
-        }
-        running = false;
-    });
+            juce::AudioBuffer<float> buffer(2, 256);
+            juce::MidiBuffer midi;
+            for (int block = 0; block < 4000; ++block)
+            {
+                // Alternating loud and silent stretches make the published levels move all the time.
+                const float level = (block / 50) % 2 == 0 ? 0.9f : 0.0f;
+                for (int ch = 0; ch < 2; ++ch)
+                    for (int n = 0; n < 256; ++n)
+                        buffer.setSample(ch, n, level * std::sin(0.05f * float(n + ch)));
+                processor.processBlock(buffer, midi);
+                blocks.fetch_add(1);
+            }
+            running = false;
+        });
 
     int reads = 0;
     float highestIn = 0.0f;

@@ -37,6 +37,8 @@ struct LearnCase
     juce::MidiMessage message;
     Slots after;
     int targetAfter;
+
+    friend void PrintTo(const LearnCase& testCase, std::ostream* out) { *out << testCase.name; }
 };
 
 class MidiLearn : public ::testing::TestWithParam<LearnCase>

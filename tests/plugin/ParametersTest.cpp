@@ -17,15 +17,15 @@ struct ExpectedParameter
 };
 
 const ExpectedParameter kExpected[] = {
-    { "inputGain", "Input", false, -24.0f, 24.0f, 0.0f, "0.0 dB" },
-    { "compress", "Compress", false, 0.0f, 100.0f, 30.0f, "30%" },
-    { "punch", "Punch", false, 0.0f, 100.0f, 50.0f, "50%" },
-    { "crush", "Crush", false, 0.0f, 100.0f, 0.0f, "0%" },
-    { "outputGain", "Output", false, -24.0f, 24.0f, 0.0f, "0.0 dB" },
-    { "mix", "Mix", false, 0.0f, 100.0f, 100.0f, "100%" },
-    { "autoMakeup", "Auto Makeup", true, 0.0f, 1.0f, 1.0f, "On" },
-    { "autoTrim", "Auto Trim", false, -6.0f, 6.0f, 0.0f, "0.0 dB" },
-    { "bypass", "Bypass", true, 0.0f, 1.0f, 0.0f, "Off" },
+    {"inputGain", "Input", false, -24.0f, 24.0f, 0.0f, "0.0 dB"},
+    {"compress", "Compress", false, 0.0f, 100.0f, 30.0f, "30%"},
+    {"punch", "Punch", false, 0.0f, 100.0f, 50.0f, "50%"},
+    {"crush", "Crush", false, 0.0f, 100.0f, 0.0f, "0%"},
+    {"outputGain", "Output", false, -24.0f, 24.0f, 0.0f, "0.0 dB"},
+    {"mix", "Mix", false, 0.0f, 100.0f, 100.0f, "100%"},
+    {"autoMakeup", "Auto Makeup", true, 0.0f, 1.0f, 1.0f, "On"},
+    {"autoTrim", "Auto Trim", false, -6.0f, 6.0f, 0.0f, "0.0 dB"},
+    {"bypass", "Bypass", true, 0.0f, 1.0f, 0.0f, "Off"},
 };
 
 juce::String textAt(ZororevaVevuAudioProcessor& processor, const char* id, float value)

@@ -80,7 +80,8 @@ TEST(Processor, AcceptsMonoAndStereoWithMatchingInputOnly)
     EXPECT_FALSE(processor.isBusesLayoutSupported(makeLayout(disabled, disabled)));
     EXPECT_FALSE(processor.isBusesLayoutSupported(
         makeLayout(juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1())));
-    EXPECT_FALSE(processor.isBusesLayoutSupported(makeLayout(stereo, juce::AudioChannelSet::create5point1())));
+    EXPECT_FALSE(
+        processor.isBusesLayoutSupported(makeLayout(stereo, juce::AudioChannelSet::create5point1())));
     EXPECT_FALSE(processor.isBusesLayoutSupported(
         makeLayout(juce::AudioChannelSet::createLCR(), juce::AudioChannelSet::createLCR())));
 
@@ -98,8 +99,8 @@ TEST(Processor, BypassLeavesTheBufferBitIdenticalAndMetersFollowTheInput)
     processor.prepareToPlay(48000.0, 512);
 
     auto buffer = makeBuffer(2, 512, 48000.0, 0.5f); // peaks below 0.7
-    buffer.setSample(1, 100, -0.97f); // the block's peak, in the second channel
-    buffer.setSample(0, 200, 1.0e-40f); // a denormal passes too
+    buffer.setSample(1, 100, -0.97f);                // the block's peak, in the second channel
+    buffer.setSample(0, 200, 1.0e-40f);              // a denormal passes too
     const auto original = buffer;
 
     juce::MidiBuffer midi;
@@ -147,6 +148,11 @@ struct DelayCase
     double sampleRate;
     float punch;
     int expectedDelay;
+
+    friend void PrintTo(const DelayCase& testCase, std::ostream* out)
+    {
+        *out << testCase.sampleRate << "Hz_punch" << testCase.punch;
+    }
 };
 
 class PunchDelay : public ::testing::TestWithParam<DelayCase>
@@ -188,9 +194,9 @@ TEST_P(PunchDelay, ImpulseThroughCompressZeroPeaksAtTheSameDelay)
 }
 
 INSTANTIATE_TEST_SUITE_P(Engine, PunchDelay,
-                         ::testing::Values(DelayCase{ 48000.0, 0.0f, 0 }, DelayCase{ 48000.0, 50.0f, 120 },
-                                           DelayCase{ 48000.0, 100.0f, 240 }, DelayCase{ 44100.0, 0.0f, 0 },
-                                           DelayCase{ 44100.0, 50.0f, 111 }, DelayCase{ 44100.0, 100.0f, 221 }));
+                         ::testing::Values(DelayCase{48000.0, 0.0f, 0}, DelayCase{48000.0, 50.0f, 120},
+                                           DelayCase{48000.0, 100.0f, 240}, DelayCase{44100.0, 0.0f, 0},
+                                           DelayCase{44100.0, 50.0f, 111}, DelayCase{44100.0, 100.0f, 221}));
 
 TEST(Processor, FullScaleSquareSettlesAtTheClipperCeiling)
 {
@@ -226,7 +232,8 @@ TEST(Processor, FullScaleSquareSettlesAtTheClipperCeiling)
 TEST(Processor, MonoBufferIsProcessedAsOneChannel)
 {
     ZororevaVevuAudioProcessor mono;
-    ASSERT_TRUE(mono.setBusesLayout(makeLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+    ASSERT_TRUE(
+        mono.setBusesLayout(makeLayout(juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
     setParameter(mono, "compress", 80.0f);
     setParameter(mono, "punch", 90.0f);
     mono.prepareToPlay(48000.0, 512);
@@ -250,7 +257,8 @@ TEST(Processor, MonoBufferIsProcessedAsOneChannel)
     float largestDifference = 0.0f, largestChange = 0.0f;
     for (int n = 0; n < 24000; ++n)
     {
-        largestDifference = std::max(largestDifference, std::abs(monoBuffer.getSample(0, n) - stereoBuffer.getSample(0, n)));
+        largestDifference =
+            std::max(largestDifference, std::abs(monoBuffer.getSample(0, n) - stereoBuffer.getSample(0, n)));
         largestChange = std::max(largestChange, std::abs(monoBuffer.getSample(0, n) - input.getSample(0, n)));
     }
     EXPECT_LT(largestDifference, 1.0e-5f);
@@ -328,7 +336,7 @@ TEST(Processor, ConstantSettingsGiveTheSameAudioWhateverTheBlockSize)
 
     const auto reference = render(512);
     ASSERT_TRUE(allFinite(reference));
-    for (int blockSize : { 1, 7, 64, 500, 512, 4096 })
+    for (int blockSize : {1, 7, 64, 500, 512, 4096})
         EXPECT_TRUE(bitIdentical(render(blockSize), reference)) << "block size " << blockSize;
 }
 
@@ -353,8 +361,8 @@ TEST(Processor, LevelsDecayAfterProcessingStops)
     const double readEnd = juce::Time::getMillisecondCounterHiRes();
 
     // e^(-t / 0.3 s) with t between the shortest and the longest possible elapsed time.
-    const float highest = 0.5f * (float) std::exp((readStart - after) * 0.001 / -0.3);
-    const float lowest = 0.5f * (float) std::exp((readEnd - before) * 0.001 / -0.3);
+    const float highest = 0.5f * (float)std::exp((readStart - after) * 0.001 / -0.3);
+    const float lowest = 0.5f * (float)std::exp((readEnd - before) * 0.001 / -0.3);
     EXPECT_LE(input, highest * 1.0001f);
     EXPECT_GE(input, lowest * 0.9999f);
     EXPECT_LE(output, highest * 1.0001f);
@@ -388,9 +396,10 @@ TEST(Processor, GainReductionIsTheDeeperChannelsCompressorGainAfterTheBlock)
         bool bypassed;
     };
 
-    for (const auto& c : { Case{ 2, false }, Case{ 1, false }, Case{ 2, true } })
+    for (const auto& c : {Case{2, false}, Case{1, false}, Case{2, true}})
     {
-        const auto channelSet = c.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        const auto channelSet =
+            c.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
         ZororevaVevuAudioProcessor processor;
         ASSERT_TRUE(processor.setBusesLayout(makeLayout(channelSet, channelSet)));
         setParameter(processor, "compress", 80.0f);
@@ -417,7 +426,8 @@ TEST(Processor, GainReductionIsTheDeeperChannelsCompressorGainAfterTheBlock)
             juce::AudioBuffer<float> block(reference.getArrayOfWritePointers(), c.numChannels, start,
                                            std::min(512, reference.getNumSamples() - start));
             juce::ScopedNoDenormals noDenormals;
-            chain.processFast(block.getArrayOfWritePointers(), c.numChannels, block.getNumSamples(), settings);
+            chain.processFast(block.getArrayOfWritePointers(), c.numChannels, block.getNumSamples(),
+                              settings);
         }
 
         if (c.bypassed)
@@ -426,7 +436,8 @@ TEST(Processor, GainReductionIsTheDeeperChannelsCompressorGainAfterTheBlock)
             continue;
         }
 
-        const float gain = c.numChannels == 2 ? std::min(chain.channelGain[0], chain.channelGain[1]) : chain.channelGain[0];
+        const float gain =
+            c.numChannels == 2 ? std::min(chain.channelGain[0], chain.channelGain[1]) : chain.channelGain[0];
         const float expected = -20.0f * std::log10(gain);
         EXPECT_GT(expected, 3.0f) << c.numChannels << " channels: the signal is compressed";
         // Read within a millisecond of the last block, so the fall after it is below 0.5 %.

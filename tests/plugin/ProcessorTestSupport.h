@@ -4,7 +4,8 @@
 // parameters set as a host would, and block-wise processing.
 #include "plugin/PluginProcessor.h"
 
-#include "TestProgramme.h"
+#include "ProcessInBlocks.h"
+#include "TestSignals.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -33,17 +34,5 @@ inline void setParameter(ZororevaVevuAudioProcessor& processor, const char* id, 
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-// Processes the buffer in consecutive blocks of at most blockSize samples, each through processBlock.
-inline void processInBlocks(ZororevaVevuAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
-                            int blockSize)
-{
-    juce::MidiBuffer midi;
-    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
-    {
-        const int length = std::min(blockSize, buffer.getNumSamples() - start);
-        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start,
-                                       length);
-        processor.processBlock(block, midi);
-    }
-}
+using test::processInBlocks;
 } // namespace enginetest

@@ -1,8 +1,8 @@
 // processBlock allocates nothing and takes no lock, on every path: normal, bypass, Crush above 70 %, mono
 // and stereo, odd block sizes, and with MIDI controller messages in the block. The allocator and the lock
-// calls are replaced for the whole executable (Interposition.cpp); a thread-local section around each
-// processBlock call counts what it calls.
-#include "Interposition.h"
+// calls are replaced for the whole executable (RealtimeGuard.cpp of the test support); a thread-local scope
+// around each processBlock call counts what it calls.
+#include "RealtimeGuard.h"
 #include "plugin/PluginProcessor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -21,8 +21,7 @@ using namespace zoro;
 
 namespace
 {
-using realtime::RealtimeSection;
-using realtime::Report;
+using RealtimeGuard::Violations;
 
 // Reached through volatile pointers so that the compiler cannot remove the calls.
 void* (*volatile mallocFunction)(std::size_t) = std::malloc;
@@ -34,24 +33,30 @@ int (*volatile unlockFunction)(pthread_mutex_t*) = pthread_mutex_unlock;
 void consume(const void*) {}
 void (*volatile consumeFunction)(const void*) = consume;
 
-// Returns what an allocation, a release and a lock made inside a section look like to the counters.
-Report probeInterposition()
+// Runs the calls on this thread inside a scope and returns what they called.
+template<typename Calls>
+Violations countedDuring(Calls&& calls)
+{
+    RealtimeGuard::resetThisThread();
+    {
+        const RealtimeGuard::Scope scope;
+        calls();
+    }
+    return RealtimeGuard::violationsOnThisThread();
+}
+
+// Returns what an allocation, a release and a lock made inside a scope look like to the counters.
+Violations probeInterposition()
 {
     pthread_mutex_t mutex = PTHREAD_MUTEX_INITIALIZER;
-    void* memory = nullptr;
-    void* object = nullptr;
-    Report caught;
-    {
-        RealtimeSection section;
-        memory = mallocFunction(32);
-        freeFunction(memory);
-        object = newFunction(64);
-        deleteFunction(object);
-        lockFunction(&mutex);
-        unlockFunction(&mutex);
-        caught = section.report();
-    }
-    return caught;
+    return countedDuring(
+        [&mutex]
+        {
+            freeFunction(mallocFunction(32));
+            deleteFunction(newFunction(64));
+            lockFunction(&mutex);
+            unlockFunction(&mutex);
+        });
 }
 
 void setParameter(ZororevaVevuAudioProcessor& processor, const char* id, float value)
@@ -66,16 +71,14 @@ void fill(juce::AudioBuffer<float>& buffer, int seed)
     juce::Random random(seed);
     for (int ch = 0; ch < buffer.getNumChannels(); ++ch)
         for (int n = 0; n < buffer.getNumSamples(); ++n)
-            buffer.setSample(ch, n, 1.2f * (random.nextFloat() - 0.5f) + 0.5f * std::sin(0.01f * (float) n));
+            buffer.setSample(ch, n, 1.2f * (random.nextFloat() - 0.5f) + 0.5f * std::sin(0.01f * (float)n));
 }
 
-// Calls processBlock inside a section and returns what it called.
-Report processInSection(ZororevaVevuAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
-                        juce::MidiBuffer& midi)
+// Calls processBlock inside a scope and returns what it called.
+Violations processInScope(ZororevaVevuAudioProcessor& processor, juce::AudioBuffer<float>& buffer,
+                          juce::MidiBuffer& midi)
 {
-    RealtimeSection section;
-    processor.processBlock(buffer, midi);
-    return section.report();
+    return countedDuring([&] { processor.processBlock(buffer, midi); });
 }
 
 struct Scenario
@@ -90,7 +93,10 @@ struct Scenario
     bool withNonFinite = false; // NaN and infinity in some blocks, so the state repair runs
 };
 
-std::ostream& operator<<(std::ostream& stream, const Scenario& scenario) { return stream << scenario.name; }
+std::ostream& operator<<(std::ostream& stream, const Scenario& scenario)
+{
+    return stream << scenario.name;
+}
 
 class ProcessBlockIsRealtimeSafe : public ::testing::TestWithParam<Scenario>
 {
@@ -103,44 +109,43 @@ juce::MidiBuffer makeControllerBlock(int blockSize, int numEvents)
     for (int i = 0; i < numEvents; ++i)
         midi.addEvent(juce::MidiMessage::controllerEvent(1 + i % 16, 20 + i % 8, (i * 37) % 128),
                       (i * 7) % blockSize);
-    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8) 100), 0);
+    midi.addEvent(juce::MidiMessage::noteOn(1, 60, (juce::uint8)100), 0);
     return midi;
 }
 } // namespace
 
-TEST(Interposition, CatchesAllocationsReleasesAndLocksInsideASection)
+TEST(Interposition, CatchesAllocationsReleasesAndLocksInsideAScope)
 {
-    const Report caught = probeInterposition();
-    EXPECT_GE(caught.allocations, 2);
-    EXPECT_GE(caught.releases, 2);
-    EXPECT_GE(caught.locks, 1);
+    const auto caught = probeInterposition();
+    EXPECT_GE(caught.allocations(), 2u);
+    EXPECT_GE(caught.frees(), 2u);
+    EXPECT_GE(caught.locks(), 1u);
 }
 
 TEST(Interposition, CatchesAllocationsAndLocksMadeInsideJuce)
 {
-    const juce::uint8 sysex[] = { 0x7e, 0x7f, 0x06, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60 };
+    const juce::uint8 sysex[] = {0x7e, 0x7f, 0x06, 0x01, 0x10, 0x20, 0x30, 0x40, 0x50, 0x60};
     juce::CriticalSection criticalSection;
-    Report caught;
-    {
-        RealtimeSection section;
+    const auto caught = countedDuring(
+        [&]
         {
-            const auto message = juce::MidiMessage::createSysExMessage(sysex, (int) sizeof(sysex));
-            consumeFunction(message.getRawData()); // escapes, so the allocation cannot be optimised away
-        }
-        const juce::ScopedLock lock(criticalSection);
-        caught = section.report();
-    }
-    EXPECT_GE(caught.allocations, 1);
-    EXPECT_GE(caught.releases, 1);
-    EXPECT_GE(caught.locks, 1);
+            {
+                const auto message = juce::MidiMessage::createSysExMessage(sysex, (int)sizeof(sysex));
+                consumeFunction(message.getRawData()); // escapes, so the allocation cannot be optimised away
+            }
+            const juce::ScopedLock lock(criticalSection);
+        });
+    EXPECT_GE(caught.allocations(), 1u);
+    EXPECT_GE(caught.frees(), 1u);
+    EXPECT_GE(caught.locks(), 1u);
 }
 
-TEST(Interposition, IgnoresCallsOutsideASection)
+TEST(Interposition, IgnoresCallsOutsideAScope)
 {
-    void* memory = mallocFunction(16);
-    freeFunction(memory);
-    RealtimeSection section;
-    EXPECT_EQ(section.report().total(), 0);
+    RealtimeGuard::resetThisThread();
+    freeFunction(mallocFunction(16));
+    EXPECT_EQ(countedDuring([] {}).total(), 0u);
+    EXPECT_EQ(RealtimeGuard::violationsOnThisThread().total(), 0u);
 }
 
 TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
@@ -148,7 +153,8 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
     const Scenario scenario = GetParam();
 
     auto processor = std::make_unique<ZororevaVevuAudioProcessor>();
-    const auto set = scenario.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    const auto set =
+        scenario.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add(set);
     layout.outputBuses.add(set);
@@ -162,7 +168,7 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
 
     std::array<float, kNumKnobs> initialValues{};
     for (int knob = 0; knob < kNumKnobs; ++knob)
-        initialValues[(size_t) knob] = processor->apvts.getParameter(kParameters[(size_t) knob].id)->getValue();
+        initialValues[(size_t)knob] = processor->apvts.getParameter(kParameters[(size_t)knob].id)->getValue();
 
     if (scenario.withMidi)
     {
@@ -173,7 +179,8 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
     }
 
     // Block sizes include a single sample, odd lengths and a block longer than the prepared size.
-    const int sizes[] = { scenario.blockSize, 1, 37, scenario.blockSize, 4 * scenario.blockSize, scenario.blockSize };
+    const int sizes[] = {scenario.blockSize, 1, 37, scenario.blockSize, 4 * scenario.blockSize,
+                         scenario.blockSize};
     int blockNumber = 0;
     for (int round = 0; round < 20; ++round)
     {
@@ -191,12 +198,10 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
             if (scenario.withMidi && round % 5 == 0)
                 processor->midiLearnTarget.store(round % 6);
 
-            const Report report = processInSection(*processor, buffer, midi);
-            ASSERT_EQ(report.total(), 0)
-                << scenario.name << ", block " << blockNumber << " of " << size << " samples: "
-                << report.allocations << " allocations, " << report.releases << " releases, " << report.locks
-                << " locks\n"
-                << realtime::describeCallers(report);
+            const auto report = processInScope(*processor, buffer, midi);
+            ASSERT_EQ(report.total(), 0u)
+                << scenario.name << ", block " << blockNumber << " of " << size << " samples:\n"
+                << RealtimeGuard::describe(report);
         }
     }
 
@@ -207,9 +212,9 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
         int boundKnobs = 0, movedKnobs = 0;
         for (int knob = 0; knob < kNumKnobs; ++knob)
         {
-            boundKnobs += processor->midiCcAssignments[(size_t) knob].load() >= 0 ? 1 : 0;
-            auto* parameter = processor->apvts.getParameter(kParameters[(size_t) knob].id);
-            movedKnobs += parameter->getValue() != initialValues[(size_t) knob] ? 1 : 0;
+            boundKnobs += processor->midiCcAssignments[(size_t)knob].load() >= 0 ? 1 : 0;
+            auto* parameter = processor->apvts.getParameter(kParameters[(size_t)knob].id);
+            movedKnobs += parameter->getValue() != initialValues[(size_t)knob] ? 1 : 0;
         }
         EXPECT_GT(boundKnobs, 0);
         EXPECT_GT(movedKnobs, 0);
@@ -218,29 +223,30 @@ TEST_P(ProcessBlockIsRealtimeSafe, NoAllocationAndNoLock)
     // An empty block and a block with no channels return early, also without allocating.
     juce::AudioBuffer<float> empty(scenario.numChannels, 0);
     juce::MidiBuffer midi = scenario.withMidi ? makeControllerBlock(1, 10) : juce::MidiBuffer();
-    EXPECT_EQ(processInSection(*processor, empty, midi).total(), 0);
+    EXPECT_EQ(processInScope(*processor, empty, midi).total(), 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, ProcessBlockIsRealtimeSafe,
-    ::testing::Values(Scenario{ "stereo defaults", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, false },
-                      Scenario{ "mono defaults", 1, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, false },
-                      Scenario{ "stereo bypass", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, false },
-                      Scenario{ "mono bypass", 1, 44100.0, 256, 30.0f, 50.0f, 0.0f, true, false },
-                      Scenario{ "stereo full", 2, 48000.0, 512, 100.0f, 100.0f, 100.0f, false, false },
-                      Scenario{ "stereo crush 85", 2, 96000.0, 128, 80.0f, 70.0f, 85.0f, false, false },
-                      Scenario{ "mono crush 85", 1, 44100.0, 64, 80.0f, 70.0f, 85.0f, false, false },
-                      Scenario{ "stereo midi", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, true },
-                      Scenario{ "mono midi", 1, 48000.0, 256, 60.0f, 90.0f, 80.0f, false, true },
-                      Scenario{ "stereo bypass midi", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, true },
-                      Scenario{ "stereo non-finite input", 2, 48000.0, 512, 80.0f, 100.0f, 90.0f, false, false, true },
-                      Scenario{ "mono non-finite input", 1, 44100.0, 256, 30.0f, 50.0f, 0.0f, false, false, true },
-                      Scenario{ "bypass non-finite input", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, false, true }),
+    ::testing::Values(
+        Scenario{"stereo defaults", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, false},
+        Scenario{"mono defaults", 1, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, false},
+        Scenario{"stereo bypass", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, false},
+        Scenario{"mono bypass", 1, 44100.0, 256, 30.0f, 50.0f, 0.0f, true, false},
+        Scenario{"stereo full", 2, 48000.0, 512, 100.0f, 100.0f, 100.0f, false, false},
+        Scenario{"stereo crush 85", 2, 96000.0, 128, 80.0f, 70.0f, 85.0f, false, false},
+        Scenario{"mono crush 85", 1, 44100.0, 64, 80.0f, 70.0f, 85.0f, false, false},
+        Scenario{"stereo midi", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, false, true},
+        Scenario{"mono midi", 1, 48000.0, 256, 60.0f, 90.0f, 80.0f, false, true},
+        Scenario{"stereo bypass midi", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, true},
+        Scenario{"stereo non-finite input", 2, 48000.0, 512, 80.0f, 100.0f, 90.0f, false, false, true},
+        Scenario{"mono non-finite input", 1, 44100.0, 256, 30.0f, 50.0f, 0.0f, false, false, true},
+        Scenario{"bypass non-finite input", 2, 48000.0, 512, 30.0f, 50.0f, 0.0f, true, false, true}),
     [](const ::testing::TestParamInfo<Scenario>& paramInfo)
     {
         std::string name = paramInfo.param.name;
         for (auto& c : name)
-            if (!std::isalnum((unsigned char) c))
+            if (!std::isalnum((unsigned char)c))
                 c = '_';
         return name;
     });
@@ -251,20 +257,22 @@ TEST(ProcessBlockIsRealtimeSafe, BeforePrepareToPlay)
     juce::AudioBuffer<float> buffer(2, 512);
     fill(buffer, 7);
     juce::MidiBuffer midi;
-    EXPECT_EQ(processInSection(processor, buffer, midi).total(), 0);
+    EXPECT_EQ(processInScope(processor, buffer, midi).total(), 0u);
 }
 
 int main(int argc, char** argv)
 {
-    // Refuse to report success if the replacements are not in force: a section must see a malloc, a free,
+    // Refuse to report success if the replacements are not in force: a scope must see a malloc, a free,
     // an operator new/delete and a mutex lock.
-    const Report probe = probeInterposition();
-    if (probe.allocations < 2 || probe.releases < 2 || probe.locks < 1)
+    const auto probe = probeInterposition();
+    if (probe.allocations() < 2 || probe.frees() < 2 || probe.locks() < 1)
     {
-        std::fprintf(stderr,
-                     "FATAL: the allocator/lock interposition is not active (caught %d allocations, %d releases, "
-                     "%d locks of at least 2, 2 and 1); the real-time safety tests would prove nothing.\n",
-                     probe.allocations, probe.releases, probe.locks);
+        std::fprintf(
+            stderr,
+            "FATAL: the allocator/lock interposition is not active (caught %llu allocations, %llu frees, "
+            "%llu locks of at least 2, 2 and 1); the real-time safety tests would prove nothing.\n",
+            (unsigned long long)probe.allocations(), (unsigned long long)probe.frees(),
+            (unsigned long long)probe.locks());
         return 1;
     }
 

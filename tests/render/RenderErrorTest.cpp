@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstring>
 #include <sys/stat.h>
@@ -143,6 +144,11 @@ const ErrorCase kErrorCases[] = {
      {"@truncated.wav", "@existing.wav"},
      kRenderFailed,
      "truncated.wav' is truncated or damaged: its header promises 1.0 s of audio"},
+    {"sample rate 0", {"@rate-0.wav", "@existing.wav"}, kRenderFailed, "has an invalid sample rate (0 Hz)"},
+    {"pipe as input",
+     {"@pipe", "@existing.wav"},
+     kRenderFailed,
+     "pipe' is a device, pipe or socket, not an audio file"},
     {"three channels",
      {"@three-channels.wav", "@existing.wav"},
      kRenderFailed,
@@ -177,7 +183,10 @@ void populate(const ScratchFolder& scratch)
     fixtures.threeChannels.copyFileTo(scratch.file("three-channels.wav"));
     juce::MemoryBlock header;
     fixtures.stereoWav.loadFileAsData(header);
-    std::memset(static_cast<char*>(header.getData()) + 24, 0, 4); // the sample rate field of the header
+    auto* bytes = static_cast<char*>(header.getData());
+    const char* const format = "fmt ";
+    const auto formatChunk = std::search(bytes, bytes + header.getSize(), format, format + 4);
+    std::memset(formatChunk + 12, 0, 4); // the sample rate field
     scratch.file("rate-0.wav").replaceWithData(header.getData(), header.getSize());
     scratch.file("notes.flac").replaceWithText("session notes, not audio\n");
     scratch.file("existing.wav").replaceWithText("a render that must not be lost");
@@ -227,28 +236,70 @@ TEST(RenderErrors, EachGivesOneLineAnExitStatusAndTouchesNoFile)
 // Ctrl-C during a render removes the unfinished file and leaves the old output in place.
 TEST(RenderErrors, InterruptedRenderLeavesTheOutputAsItWas)
 {
+    LongRender render;
+    ASSERT_TRUE(render.start()) << "the render never started writing";
+    ::kill(render.process, SIGINT);
+
+    EXPECT_EQ(waitForExit(render.process), 130);
+    EXPECT_EQ(render.errors(), "zororeva-vevu-render: interrupted; OUTPUT was left as it was\n");
+    EXPECT_TRUE(render.scratch.snapshot() == render.before) << "files changed";
+}
+
+// A second signal while the first is being handled, or a signal the tool did not handle at all, left the
+// temporary file behind.
+TEST(RenderErrors, SignalsInQuickSuccessionLeaveNoTemporaryFile)
+{
+    const std::vector<std::vector<int>> sequences = {
+        {SIGINT, SIGINT},   {SIGTERM, SIGTERM},        {SIGQUIT},
+        {SIGQUIT, SIGQUIT}, {SIGHUP, SIGTERM, SIGINT}, {SIGUSR1}};
+    for (const auto& signals : sequences)
+    {
+        SCOPED_TRACE(juce::String(signals.size()) + " signals, the first " +
+                     juce::String(strsignal(signals.front())));
+        LongRender render;
+        ASSERT_TRUE(render.start()) << "the render never started writing";
+        for (const auto signal : signals)
+            ::kill(render.process, signal);
+
+        EXPECT_EQ(waitForExit(render.process), 130);
+        for (const auto& line : juce::StringArray::fromLines(render.errors().trimEnd()))
+            EXPECT_EQ(line, "zororeva-vevu-render: interrupted; OUTPUT was left as it was");
+        EXPECT_TRUE(render.scratch.snapshot() == render.before) << "files changed";
+    }
+}
+
+// The repro: 2 s of 16-bit stereo become 768,000 bytes of float data, and the limit of 750 KiB
+// falls inside the last write. The old OUTPUT must survive, and the run must fail.
+TEST(RenderErrors, AFileSizeLimitFailsTheRenderAndKeepsTheOldOutput)
+{
     const ScratchFolder scratch;
-    const auto input = scratch.file("long.wav");
+    const auto input = scratch.file("in.wav");
     juce::WavAudioFormat wav;
-    writeAudioFile(input, wav, makeTestSignal(1, 8000.0, 300.0), 8000.0, 16);
+    writeAudioFile(input, wav, makeTestSignal(2, 48000.0, 2.0), 48000.0, 16);
     const auto output = scratch.file("out.wav");
     output.replaceWithText("a render that must not be lost");
     const auto before = scratch.snapshot();
-    const auto countFiles = [&scratch] { return scratch.get().getNumberOfChildFiles(juce::File::findFiles); };
-    const auto filesBefore = countFiles();
 
-    // Block size 1 makes the render take seconds; the signal goes as soon as the unfinished file exists.
-    const ScratchFolder logs;
-    const auto process = startTool({input.getFullPathName(), output.getFullPathName(), "--block-size", "1"},
-                                   logs.file("stdout"), logs.file("stderr"));
-    ASSERT_GT(process, 0);
-    for (int wait = 0; wait < 2000 && countFiles() == filesBefore; ++wait)
-        juce::Thread::sleep(5);
-    ASSERT_GT(countFiles(), filesBefore) << "the render never started writing";
-    ::kill(process, SIGINT);
+    ToolLaunch launch;
+    launch.fileSizeLimit = 750 * 1024;
+    const auto run = runTool({input.getFullPathName(), output.getFullPathName()}, launch);
 
-    EXPECT_EQ(waitForExit(process), 130);
-    EXPECT_EQ(logs.file("stderr").loadFileAsString(),
-              "zororeva-vevu-render: interrupted; OUTPUT was left as it was\n");
+    EXPECT_EQ(run.exitCode, kRenderFailed);
+    EXPECT_EQ(run.err, "zororeva-vevu-render: writing OUTPUT '" + output.getFullPathName() +
+                           "' failed (File too large); it was left as it was\n");
     EXPECT_TRUE(scratch.snapshot() == before) << "files changed";
+}
+
+// With stderr on a pipe nobody reads, the final report cannot be printed; the render itself succeeded.
+TEST(RenderErrors, AClosedStderrDoesNotFailAFinishedRender)
+{
+    const ScratchFolder scratch;
+    const auto output = scratch.file("out.wav");
+    ToolLaunch launch;
+    launch.stderrToClosedPipe = true;
+
+    const auto run = runTool({inputFixtures().monoWav.getFullPathName(), output.getFullPathName()}, launch);
+
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_EQ(readAudioFile(output).samples.getNumSamples(), 44100);
 }

@@ -1,5 +1,4 @@
 #include "RenderHarness.h"
-#include "../support/TemporaryFolder.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -7,13 +6,11 @@
 #include <fcntl.h>
 #include <limits>
 #include <pty.h>
-#include <spawn.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
-
-extern char** environ;
 
 namespace
 {
@@ -33,24 +30,50 @@ std::vector<char*> makeArgv(const juce::StringArray& arguments, std::vector<std:
 }
 
 pid_t spawn(const juce::StringArray& arguments, const juce::File& stdoutFile, const juce::File& stderrFile,
-            const juce::File& workingDirectory)
+            const ToolLaunch& launch)
 {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC;
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, stdoutFile.getFullPathName().toRawUTF8(), flags,
-                                     0644);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, stderrFile.getFullPathName().toRawUTF8(), flags,
-                                     0644);
-    if (workingDirectory != juce::File())
-        posix_spawn_file_actions_addchdir_np(&actions, workingDirectory.getFullPathName().toRawUTF8());
-
     std::vector<std::string> storage;
     auto argv = makeArgv(arguments, storage);
+    const auto workingDirectory = launch.workingDirectory.getFullPathName().toStdString();
+
+    constexpr int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC;
+    const int out = ::open(stdoutFile.getFullPathName().toRawUTF8(), flags, 0644);
+    int err = -1;
+    if (launch.stderrToClosedPipe)
+    {
+        int ends[2];
+        if (::pipe2(ends, O_CLOEXEC) == 0)
+        {
+            ::close(ends[0]);
+            err = ends[1];
+        }
+    }
+    else
+    {
+        err = ::open(stderrFile.getFullPathName().toRawUTF8(), flags, 0644);
+    }
+
     pid_t process = -1;
-    const auto error = posix_spawn(&process, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    return error == 0 ? process : -1;
+    if (out >= 0 && err >= 0)
+        process = fork();
+    if (process == 0)
+    {
+        // Only async-signal-safe calls between fork and exec.
+        ::dup2(out, STDOUT_FILENO);
+        ::dup2(err, STDERR_FILENO);
+        if (!workingDirectory.empty() && ::chdir(workingDirectory.c_str()) != 0)
+            _exit(127);
+        if (launch.fileSizeLimit >= 0)
+        {
+            const rlimit limit{(rlim_t)launch.fileSizeLimit, (rlim_t)launch.fileSizeLimit};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+        }
+        execv(argv[0], argv.data());
+        _exit(127);
+    }
+    ::close(out);
+    ::close(err);
+    return process;
 }
 } // namespace
 
@@ -58,6 +81,13 @@ pid_t startTool(const juce::StringArray& arguments, const juce::File& stdoutFile
                 const juce::File& stderrFile)
 {
     return spawn(arguments, stdoutFile, stderrFile, {});
+}
+
+ToolRun runTool(const juce::StringArray& arguments, const juce::File& workingDirectory)
+{
+    ToolLaunch launch;
+    launch.workingDirectory = workingDirectory;
+    return runTool(arguments, launch);
 }
 
 int waitForExit(pid_t process)
@@ -70,14 +100,14 @@ int waitForExit(pid_t process)
     return WEXITSTATUS(status);
 }
 
-ToolRun runTool(const juce::StringArray& arguments, const juce::File& workingDirectory)
+ToolRun runTool(const juce::StringArray& arguments, const ToolLaunch& launch)
 {
     const ScratchFolder capture;
     const auto outFile = capture.file("stdout");
     const auto errFile = capture.file("stderr");
 
     ToolRun run;
-    run.exitCode = waitForExit(spawn(arguments, outFile, errFile, workingDirectory));
+    run.exitCode = waitForExit(spawn(arguments, outFile, errFile, launch));
     run.out = outFile.loadFileAsString();
     run.err = errFile.loadFileAsString();
     return run;
@@ -117,53 +147,33 @@ ToolRun runToolOnTerminal(const juce::StringArray& arguments)
     return run;
 }
 
-ScratchFolder::ScratchFolder() : folder(createUniqueTemporaryFolder("zororeva-render")) {}
-
-ScratchFolder::~ScratchFolder()
+bool LongRender::start()
 {
-    folder.deleteRecursively();
+    juce::WavAudioFormat wav;
+    writeAudioFile(input, wav, makeTestSignal(1, 8000.0, 300.0), 8000.0, 16);
+    output.replaceWithText(kOldOutput);
+    before = scratch.snapshot();
+    process = startTool({input.getFullPathName(), output.getFullPathName(), "--block-size", "1"},
+                        logs.file("stdout"), logs.file("stderr"));
+    for (int wait = 0; process > 0 && wait < 2000 && countFiles() == 2; ++wait)
+        juce::Thread::sleep(5);
+    return countFiles() == 3;
 }
 
-juce::StringPairArray ScratchFolder::snapshot() const
+int LongRender::countFiles() const
 {
-    juce::StringPairArray contents;
-    for (const auto& entry : juce::RangedDirectoryIterator(
-             folder, true, "*", juce::File::findFilesAndDirectories, juce::File::FollowSymlinks::no))
-    {
-        // Links and special files are listed by name only: reading a pipe would wait for a writer.
-        const auto& file = entry.getFile();
-        struct stat status
-        {
-        };
-        juce::MemoryBlock data;
-        if (::lstat(file.getFullPathName().toRawUTF8(), &status) == 0 && S_ISREG(status.st_mode))
-            file.loadFileAsData(data);
-        contents.set(file.getRelativePathFrom(folder), data.toBase64Encoding());
-    }
-    return contents;
+    return scratch.get().getNumberOfChildFiles(juce::File::findFiles);
+}
+
+juce::String LongRender::errors() const
+{
+    return logs.file("stderr").loadFileAsString();
 }
 
 juce::AudioBuffer<float> makeTestSignal(int numChannels, double sampleRate, double seconds)
 {
-    const auto numSamples = (int)std::lround(sampleRate * seconds);
-    juce::AudioBuffer<float> audio(numChannels, numSamples);
-    juce::Random random(4711);
-
-    for (int channel = 0; channel < numChannels; ++channel)
-    {
-        auto* samples = audio.getWritePointer(channel);
-        const auto hitLength = (int)(sampleRate * 0.25);
-        for (int n = 0; n < numSamples; ++n)
-        {
-            const auto t = (double)n / sampleRate;
-            const auto tone =
-                0.35 * std::sin(2.0 * juce::MathConstants<double>::pi * (110.0 + 20.0 * channel) * t);
-            const auto hit = 0.45 * std::exp(-(double)(n % hitLength) / (sampleRate * 0.03)) *
-                             (random.nextDouble() * 2.0 - 1.0);
-            samples[n] = (float)(tone + hit);
-        }
-    }
-    return audio;
+    return zoro::test::makeProgrammeBuffer<juce::AudioBuffer<float>>(
+        numChannels, (int)std::lround(sampleRate * seconds), sampleRate, 0.5f);
 }
 
 void writeAudioFile(const juce::File& file, juce::AudioFormat& format, const juce::AudioBuffer<float>& audio,
@@ -207,18 +217,6 @@ float maxDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<f
         for (int n = 0; n < a.getNumSamples(); ++n)
             difference = std::max(difference, std::abs(a.getSample(channel, n) - b.getSample(channel, n)));
     return difference;
-}
-
-bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b)
-{
-    if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples())
-        return false;
-
-    for (int channel = 0; channel < a.getNumChannels(); ++channel)
-        if (std::memcmp(a.getReadPointer(channel), b.getReadPointer(channel),
-                        sizeof(float) * (size_t)a.getNumSamples()) != 0)
-            return false;
-    return true;
 }
 
 InputFixtures::InputFixtures()

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "ScratchFolder.h"
+#include "TestSignals.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <sys/types.h>
@@ -13,7 +16,18 @@ struct ToolRun
     juce::String err;
 };
 
-// Runs the tool to the end with stdout and stderr captured apart, in workingDirectory when given.
+// How the tool is started: in workingDirectory when given, with a limit on the size of the files it
+// writes (as "ulimit -f" sets) when fileSizeLimit is not negative, with stderr on a pipe whose reading end
+// is closed when asked.
+struct ToolLaunch
+{
+    juce::File workingDirectory;
+    juce::int64 fileSizeLimit = -1; // bytes
+    bool stderrToClosedPipe = false;
+};
+
+// Runs the tool to the end with stdout and stderr captured apart.
+ToolRun runTool(const juce::StringArray& arguments, const ToolLaunch& launch);
 ToolRun runTool(const juce::StringArray& arguments, const juce::File& workingDirectory = {});
 
 // Starts the tool without waiting, stdout and stderr going to the given files; returns its process id.
@@ -27,24 +41,28 @@ inline constexpr int kNoTerminal = -2;
 ToolRun runToolOnTerminal(const juce::StringArray& arguments);
 
 // A fresh folder for one test's files, removed with everything in it.
-class ScratchFolder
+using zoro::test::ScratchFolder;
+
+// A render of five minutes of audio in blocks of one sample, long enough to interrupt or disturb: start()
+// returns once its unfinished file exists. OUTPUT holds kOldOutput before.
+struct LongRender
 {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    juce::File file(const juce::String& name) const { return folder.getChildFile(name); }
-    const juce::File& get() const { return folder; }
+    static constexpr const char* kOldOutput = "a render that must not be lost";
 
-    // Names and contents of every file below the folder, to show that a run changed nothing.
-    juce::StringPairArray snapshot() const;
+    ScratchFolder scratch;
+    ScratchFolder logs;
+    juce::File input = scratch.file("long.wav");
+    juce::File output = scratch.file("out.wav");
+    juce::StringPairArray before; // the scratch folder's files before the render
+    pid_t process = -1;
 
-private:
-    juce::File folder;
-    JUCE_DECLARE_NON_COPYABLE(ScratchFolder)
+    bool start();
+    int countFiles() const;
+    juce::String errors() const;
 };
 
-// Drum-like test material: a bass tone with decaying noise hits four times a second, peaking near
-// 0.8 (below the output clipper), different in each channel.
+// Programme material (the test support's): tones, a bass line and noise bursts four times a second,
+// peaking below 0.7 (under the output clipper), different in each channel.
 juce::AudioBuffer<float> makeTestSignal(int numChannels, double sampleRate, double seconds);
 
 void writeAudioFile(const juce::File& file, juce::AudioFormat& format, const juce::AudioBuffer<float>& audio,
@@ -64,9 +82,6 @@ AudioFile readAudioFile(const juce::File& file);
 
 // Largest absolute sample difference; infinity when the shapes differ.
 float maxDifference(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
-
-// True when both buffers have the same shape and every sample is bit-for-bit equal.
-bool identical(const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b);
 
 // Input files shared by the tests, written once on first use and removed at exit. The error tests copy
 // what they change.

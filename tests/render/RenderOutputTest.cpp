@@ -69,7 +69,7 @@ TEST(RenderOutput, BypassGivesTheInputBitForBit)
         SCOPED_TRACE(testCase.name);
         const auto input = readAudioFile(inputFixtures().*testCase.input);
         const auto output = render(scratch, inputFixtures().*testCase.input, {"--set", "bypass=1"});
-        EXPECT_TRUE(identical(output.samples, input.samples));
+        EXPECT_TRUE(test::bitIdentical(output.samples, input.samples));
     }
 }
 
@@ -82,11 +82,11 @@ TEST(RenderOutput, SettingsAreInForceFromTheFirstSample)
     const auto& file = inputFixtures().stereoWav;
     const auto input = readAudioFile(file);
 
-    EXPECT_TRUE(
-        identical(render(scratch, file, {"--set", "mix=0", "--set", "punch=0"}).samples, input.samples));
-    EXPECT_TRUE(
-        identical(render(scratch, file, {"--set=mix=0%", "--set", "PUNCH=0"}).samples, input.samples));
-    EXPECT_FALSE(identical(render(scratch, file, {"--set", "mix=0"}).samples, input.samples));
+    EXPECT_TRUE(test::bitIdentical(render(scratch, file, {"--set", "mix=0", "--set", "punch=0"}).samples,
+                                   input.samples));
+    EXPECT_TRUE(test::bitIdentical(render(scratch, file, {"--set=mix=0%", "--set", "PUNCH=0"}).samples,
+                                   input.samples));
+    EXPECT_FALSE(test::bitIdentical(render(scratch, file, {"--set", "mix=0"}).samples, input.samples));
 }
 
 TEST(RenderOutput, CompressAndMixChangeTheOutput)
@@ -118,7 +118,7 @@ TEST(RenderOutput, BlockSizeDoesNotChangeTheResult)
         SCOPED_TRACE(blockSize);
         auto options = settings;
         options.addArray({"--block-size", blockSize});
-        EXPECT_TRUE(identical(render(scratch, file, options).samples, reference.samples));
+        EXPECT_TRUE(test::bitIdentical(render(scratch, file, options).samples, reference.samples));
     }
 }
 
@@ -128,11 +128,11 @@ TEST(RenderOutput, LaterSettingsWinAndValuesCanCarryTheirUnit)
     const auto& file = inputFixtures().monoWav;
     const auto expected = render(scratch, file, {"--set", "inputGain=-3", "--set", "mix=40"});
 
-    EXPECT_TRUE(identical(
+    EXPECT_TRUE(test::bitIdentical(
         render(scratch, file, {"--set", "mix=90", "--set", "inputGain=-3dB", "--set", "mix=40%"}).samples,
         expected.samples));
-    EXPECT_FALSE(identical(render(scratch, file, {"--set", "inputGain=-3", "--set", "mix=90"}).samples,
-                           expected.samples));
+    EXPECT_FALSE(test::bitIdentical(
+        render(scratch, file, {"--set", "inputGain=-3", "--set", "mix=90"}).samples, expected.samples));
 }
 
 TEST(RenderOutput, PresetByNameInAnyCaseOrByIndex)
@@ -141,18 +141,18 @@ TEST(RenderOutput, PresetByNameInAnyCaseOrByIndex)
     const auto& file = inputFixtures().stereoWav;
     const auto byName = render(scratch, file, {"--preset", "Parallel Smash"});
 
-    EXPECT_FALSE(identical(byName.samples, render(scratch, file, {}).samples));
+    EXPECT_FALSE(test::bitIdentical(byName.samples, render(scratch, file, {}).samples));
     for (const auto& options : {juce::StringArray{"--preset", "pARALLEL smash"},
                                 juce::StringArray{"--preset", "1"}, juce::StringArray{"--preset=1"}})
     {
         SCOPED_TRACE(options.joinIntoString(" "));
-        EXPECT_TRUE(identical(render(scratch, file, options).samples, byName.samples));
+        EXPECT_TRUE(test::bitIdentical(render(scratch, file, options).samples, byName.samples));
     }
 
     // Settings apply after the preset: Mix 0 and Punch 0 pass the input through, whatever the preset.
-    EXPECT_TRUE(
-        identical(render(scratch, file, {"--set", "mix=0", "--preset", "1", "--set", "punch=0"}).samples,
-                  readAudioFile(file).samples));
+    EXPECT_TRUE(test::bitIdentical(
+        render(scratch, file, {"--set", "mix=0", "--preset", "1", "--set", "punch=0"}).samples,
+        readAudioFile(file).samples));
 }
 
 TEST(RenderOutput, ListPresetsPrintsEachIndexAndName)
@@ -250,4 +250,54 @@ TEST(RenderOutput, HelpDescribesTheCommandLine)
     EXPECT_TRUE(run.out.startsWith("usage: zororeva-vevu-render INPUT OUTPUT"));
     for (const auto& spec : kParameters)
         EXPECT_TRUE(run.out.contains(spec.id)) << spec.id;
+}
+
+// File names are UTF-8 bytes on the command line; read as Latin-1 they named files that do not exist.
+TEST(RenderOutput, NonAsciiNamesForInputOutputAndWorkingFolder)
+{
+    const ScratchFolder scratch;
+    const auto folder = scratch.file(juce::String::fromUTF8("Séance – 録音"));
+    ASSERT_TRUE(folder.createDirectory());
+    const auto input = folder.getChildFile(juce::String::fromUTF8("Café déjà vu.wav"));
+    ASSERT_TRUE(inputFixtures().monoWav.copyFileTo(input));
+
+    for (const auto* name : {"Mix – final.wav", "ミックス最終版.wav", "Café – 録音 — v2.wav"})
+    {
+        SCOPED_TRACE(name);
+        const auto output = folder.getChildFile(juce::String::fromUTF8(name));
+        const auto absolute = runTool({input.getFullPathName(), output.getFullPathName(), "--quiet"});
+        ASSERT_EQ(absolute.exitCode, 0) << absolute.err;
+        EXPECT_EQ(readAudioFile(output).samples.getNumSamples(), 44100);
+        ASSERT_TRUE(output.deleteFile());
+
+        const auto relative = runTool({"--quiet", input.getFileName(), juce::String::fromUTF8(name)}, folder);
+        ASSERT_EQ(relative.exitCode, 0) << relative.err;
+        EXPECT_EQ(readAudioFile(output).samples.getNumSamples(), 44100);
+    }
+
+    const auto missing = runTool({folder.getChildFile(juce::String::fromUTF8("Übung.wav")).getFullPathName(),
+                                  folder.getChildFile("out.wav").getFullPathName()});
+    EXPECT_EQ(missing.err, "zororeva-vevu-render: INPUT '" + folder.getFullPathName() + "/" +
+                               juce::String::fromUTF8("Übung.wav") + "' does not exist\n");
+}
+
+// The temporary file's name must fit in the system's 255 bytes wherever OUTPUT's own name does.
+TEST(RenderOutput, OutputNamesUpToTheSystemLimit)
+{
+    const ScratchFolder scratch;
+    juce::String accents;
+    for (int i = 0; i < 125; ++i)
+        accents += juce::String::fromUTF8("é");
+
+    for (const auto& name : {juce::String::repeatedString("a", 251) + ".wav", accents + ".wav"})
+    {
+        SCOPED_TRACE(name.getNumBytesAsUTF8());
+        const auto output = scratch.file(name);
+        const auto run =
+            runTool({inputFixtures().monoWav.getFullPathName(), output.getFullPathName(), "--quiet"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(readAudioFile(output).samples.getNumSamples(), 44100);
+        EXPECT_EQ(scratch.get().getNumberOfChildFiles(juce::File::findFiles, "*"), 1);
+        ASSERT_TRUE(output.deleteFile());
+    }
 }

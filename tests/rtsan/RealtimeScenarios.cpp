@@ -29,17 +29,19 @@ struct Scenario
 std::vector<Scenario> makeScenarios()
 {
     std::vector<Scenario> list = {
-        { "defaults, stereo", 2, {} },
-        { "defaults, mono", 1, {} },
-        { "bypass", 2, { { "bypass", 1.0f } } },
-        { "compress 100, punch 100, crush 100", 2, { { "compress", 100.0f }, { "punch", 100.0f }, { "crush", 100.0f } } },
-        { "crush 85 with its dark clip, mix 40", 2, { { "crush", 85.0f }, { "compress", 70.0f }, { "mix", 40.0f } } },
-        { "hot input, output up", 2, { { "inputGain", 24.0f }, { "outputGain", 24.0f } } },
-        { "controller flood filling the automation ring", 2, {}, -1, 400 },
-        { "controller flood while bypassed", 2, { { "bypass", 1.0f } }, -1, 400 },
+        {"defaults, stereo", 2, {}},
+        {"defaults, mono", 1, {}},
+        {"bypass", 2, {{"bypass", 1.0f}}},
+        {"compress 100, punch 100, crush 100",
+         2,
+         {{"compress", 100.0f}, {"punch", 100.0f}, {"crush", 100.0f}}},
+        {"crush 85 with its dark clip, mix 40", 2, {{"crush", 85.0f}, {"compress", 70.0f}, {"mix", 40.0f}}},
+        {"hot input, output up", 2, {{"inputGain", 24.0f}, {"outputGain", 24.0f}}},
+        {"controller flood filling the automation ring", 2, {}, -1, 400},
+        {"controller flood while bypassed", 2, {{"bypass", 1.0f}}, -1, 400},
     };
     for (int preset = 0; preset < 14; ++preset)
-        list.push_back({ "factory preset " + std::to_string(preset), 2, {}, preset });
+        list.push_back({"factory preset " + std::to_string(preset), 2, {}, preset});
     return list;
 }
 
@@ -60,7 +62,10 @@ struct Session
 
 std::unique_ptr<Session> currentSession;
 
-Session& session() { return *currentSession; }
+Session& session()
+{
+    return *currentSession;
+}
 
 [[noreturn]] void fail(const std::string& message)
 {
@@ -69,21 +74,37 @@ Session& session() { return *currentSession; }
 }
 } // namespace
 
-void beginRealtimeScenarios() { currentSession = std::make_unique<Session>(); }
-void endRealtimeScenarios() { currentSession.reset(); }
+void beginRealtimeScenarios()
+{
+    currentSession = std::make_unique<Session>();
+}
+void endRealtimeScenarios()
+{
+    currentSession.reset();
+}
 
-int realtimeScenarioCount() { return (int) scenarios().size(); }
-const char* realtimeScenarioName(int scenario) { return scenarios()[(size_t) scenario].name.c_str(); }
-int realtimeScenarioBlockCount() { return kBlocks; }
+int realtimeScenarioCount()
+{
+    return (int)scenarios().size();
+}
+const char* realtimeScenarioName(int scenario)
+{
+    return scenarios()[(size_t)scenario].name.c_str();
+}
+int realtimeScenarioBlockCount()
+{
+    return kBlocks;
+}
 
 void prepareRealtimeScenario(int index)
 {
     auto& s = session();
-    s.scenario = &scenarios()[(size_t) index];
+    s.scenario = &scenarios()[(size_t)index];
     s.processor = std::make_unique<ZororevaVevuAudioProcessor>();
     auto& processor = *s.processor;
 
-    const auto set = s.scenario->numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    const auto set =
+        s.scenario->numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
     juce::AudioProcessor::BusesLayout layout;
     layout.inputBuses.add(set);
     layout.outputBuses.add(set);
@@ -120,7 +141,8 @@ void fillRealtimeScenarioBlock(int block)
 
     s.midi.clear();
     for (int i = 0; i < s.scenario->controllersPerBlock; ++i)
-        s.midi.addEvent(juce::MidiMessage::controllerEvent(1, kBoundController, (block * 7 + i) % 128), i % kBlockSize);
+        s.midi.addEvent(juce::MidiMessage::controllerEvent(1, kBoundController, (block * 7 + i) % 128),
+                        i % kBlockSize);
 }
 
 void processRealtimeScenarioBlock()
@@ -129,4 +151,7 @@ void processRealtimeScenarioBlock()
     s.processor->processBlock(s.buffer, s.midi);
 }
 
-void finishRealtimeScenario() { session().processor.reset(); }
+void finishRealtimeScenario()
+{
+    session().processor.reset();
+}

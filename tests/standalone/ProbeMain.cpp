@@ -5,7 +5,7 @@
 #include "JackTake.h"
 #include "LevelComparison.h"
 #include "StandaloneSettings.h"
-#include "TestSignal.h"
+#include "TestSignals.h"
 
 #include <juce_events/juce_events.h>
 
@@ -51,7 +51,8 @@ int makeSignal(const juce::StringArray& args)
 
     AudioFile signal;
     signal.sampleRate = 48000.0;
-    signal.audio = makeTestSignal((int)(seconds * signal.sampleRate), signal.sampleRate);
+    signal.audio = zoro::test::makeLevelSections<juce::AudioBuffer<float>>((int)(seconds * signal.sampleRate),
+                                                                           signal.sampleRate);
     return writeAudioFile(argumentFile(args[1]), signal) ? 0 : fail("cannot write " + args[1]);
 }
 

@@ -2,7 +2,7 @@
 // at its next quit is caught, a real file and files at every limit pass (and JUCE reads them), and whatever
 // is not a regular file is never opened.
 #include "standalone/StandaloneSettingsCheck.h"
-#include "../support/TemporaryFolder.h"
+#include "ScratchFolder.h"
 #include "plugin/PluginProcessor.h"
 
 #include <gtest/gtest.h>
@@ -68,8 +68,8 @@ juce::String nestedTo(int depth)
 // A sound file padded with a comment to exactly the given size.
 juce::String sizedTo(juce::int64 bytes)
 {
-    const auto start = juce::String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!--");
-    const auto end = juce::String("-->\n<PROPERTIES/>\n");
+    const auto start = juce::String("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<PROPERTIES><!--");
+    const auto end = juce::String("--></PROPERTIES>\n");
     return start + juce::String::repeatedString("x", (int)bytes - start.length() - end.length()) + end;
 }
 
@@ -83,10 +83,9 @@ juce::File realPath(const juce::File& file)
 
 struct Fixture
 {
-    juce::File folder = createUniqueTemporaryFolder("zoro-settings-check");
+    test::ScratchFolder scratch{"zoro-settings-check"};
+    juce::File folder = scratch.get();
     juce::File settings = folder.getChildFile("Zororeva Vevu.settings");
-
-    ~Fixture() { folder.deleteRecursively(); }
 
     // A file in the folder as the system names it, links followed: how the check reports files.
     juce::File real(const juce::String& name) const { return realPath(folder).getChildFile(name); }
@@ -295,6 +294,31 @@ TEST(SettingsFileLimits, LeaveFilesThatJuceReads)
     juce::MemoryBlock state;
     EXPECT_TRUE(state.fromBase64Encoding(settings.getValue("filterState")));
     EXPECT_EQ(state.getSize(), (size_t)SettingsFileCheck::kMaxStateBlockBytes);
+}
+
+// JUCE looks for the root element in a settings file's first 8192 bytes and reads nothing when its start
+// tag does not end within them: such a file would be written over unread at the next quit.
+TEST(SettingsFileLimits, RootElementBeyondJucesLookAheadIsDamaged)
+{
+    const Fixture fixture;
+    const auto padding = juce::String::repeatedString(" ", 8192);
+    const juce::String cases[] = {
+        "<?xml version=\"1.0\"" + padding + "?>\n<PROPERTIES>" + stateEntry("AAAA") + "</PROPERTIES>\n",
+        "<!--" + padding + "-->\n<PROPERTIES>" + stateEntry("AAAA") + "</PROPERTIES>\n",
+        "<PROPERTIES note=\"" + padding + "\">" + stateEntry("AAAA") + "</PROPERTIES>\n",
+    };
+    for (const auto& text : cases)
+    {
+        write(fixture.settings, text);
+        EXPECT_FALSE(juce::PropertiesFile(fixture.settings, {}).isValidFile());
+        EXPECT_EQ(checkSettingsFile(fixture.settings).result, Result::notSettings) << text.substring(0, 40);
+    }
+
+    write(fixture.settings,
+          settingsWith(stateEntry("AAAA") + "<VALUE name=\"note\" val=\"" + padding + "\"/>"));
+    EXPECT_TRUE(juce::PropertiesFile(fixture.settings, {}).isValidFile());
+    EXPECT_EQ(checkSettingsFile(fixture.settings).result, Result::sound)
+        << "a long file with its root in front";
 }
 
 TEST(MovingADamagedFileAside, KeepsEveryEarlierCopy)

@@ -1,7 +1,7 @@
 # The standalone app as a user runs it, for the end-to-end scripts that source this file: a private HOME,
 # a JACK server of our own on the dummy driver, the app's window found on the display, clicks in it, its
 # quit, and checks of what it saved. Needs the variable probe (the standalone probe) set first.
-# Each script runs on a display with a window manager (with-window-manager.sh).
+# Each script runs on a display with a window manager (tests/support/run-on-display.sh).
 
 work=$(mktemp -d)
 export HOME="$work/home"

@@ -4,7 +4,7 @@
 # the render tool's output for the same settings. One click on the window's bypass LED must change what
 # comes back, closing the window must save the processor state in the app's settings file, and a value
 # changed in that state must be in force at the next start.
-# Runs on a display with a window manager (with-window-manager.sh).
+# Runs on a display with a window manager (tests/support/run-on-display.sh).
 # Usage: run-end-to-end.sh APP RENDER_TOOL PROBE
 set -euo pipefail
 app=$1

@@ -3,7 +3,7 @@
 # (SIGINT), the session ending (SIGTERM) or the terminal closing (SIGHUP). Each round starts the app, clicks
 # the bypass LED and sends one signal; the app must quit cleanly with the toggled bypass in its settings
 # file, and the next round's start must restore it (its click toggles it back).
-# Runs on a display with a window manager (with-window-manager.sh).
+# Runs on a display with a window manager (tests/support/run-on-display.sh).
 # Usage: run-quit-signals.sh APP PROBE
 set -euo pipefail
 app=$1

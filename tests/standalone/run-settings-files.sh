@@ -3,7 +3,7 @@
 # JUCE's own code would crash on, hang on or throw away) is moved aside to a ".damaged" copy, keeping any
 # earlier copy, and the app starts with its defaults; a FIFO is neither read nor written; a symbolic link
 # stays a link and the app reads and writes the file it points to.
-# Runs on a display with a window manager (with-window-manager.sh).
+# Runs on a display with a window manager (tests/support/run-on-display.sh).
 # Usage: run-settings-files.sh APP PROBE
 set -euo pipefail
 app=$1

@@ -6,8 +6,8 @@
 // presets' (tests/plugin) both run their scenarios through this fixture.
 #include "dsp/CompressorChain.h"
 
-#include "ProgrammeMaterial.h"
 #include "SampleBuffer.h"
+#include "TestSignals.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +18,15 @@
 #include <limits>
 #include <string>
 #include <vector>
+
+namespace zoro
+{
+// The builds by name, in test names and messages.
+inline void PrintTo(CompressorChain::FastPath path, std::ostream* out)
+{
+    *out << (path == CompressorChain::FastPath::avx2 ? "avx2" : "sse2");
+}
+} // namespace zoro
 
 namespace fastchaintest
 {
@@ -40,10 +49,10 @@ inline SampleBuffer makeMaterial(Material material, int numChannels, double samp
 {
     const int numSamples = (int)(sampleRate * seconds);
     if (material == Material::programme)
-        return ProgrammeMaterial::makeDrumsBassNoise<SampleBuffer>(numChannels, numSamples, sampleRate, 7);
+        return test::makeDrumsBassNoise<SampleBuffer>(numChannels, numSamples, sampleRate, 7);
 
     SampleBuffer audio(numChannels, numSamples);
-    ProgrammeMaterial::NoiseSource noise(11);
+    test::NoiseSource noise(11);
     for (int n = 0; n < numSamples; ++n)
     {
         const double t = n / sampleRate;
@@ -206,6 +215,6 @@ protected:
 // The builds by name, for the parameterised test names ("Builds/FastChainEquivalence.X/avx2").
 inline std::string buildName(const ::testing::TestParamInfo<FastPath>& build)
 {
-    return build.param == FastPath::avx2 ? "avx2" : "sse2";
+    return ::testing::PrintToString(build.param);
 }
 } // namespace fastchaintest

@@ -11,8 +11,6 @@
 // they link the library alone.
 namespace zoro::test
 {
-inline constexpr double kPi = 3.141592653589793238;
-
 // Channels of float samples, zeroed when made: either its own or, like a juce::AudioBuffer made on
 // another's channel pointers, a view of part of another buffer's samples. Copies always own their samples.
 class SampleBuffer

@@ -10,8 +10,7 @@ using namespace zoro;
 namespace
 {
 constexpr const char* kUsage =
-    "usage: zororeva-vevu-render INPUT OUTPUT [--preset NAME|INDEX] [--set ID=VALUE]... "
-    "[--block-size N] [--quiet]";
+    "usage: zororeva-vevu-render INPUT OUTPUT [OPTIONS] or INPUT... --out-dir DIR [OPTIONS]; see --help";
 
 juce::String quoted(const juce::String& text)
 {
@@ -82,19 +81,57 @@ juce::String parseSetting(const juce::String& text, ParameterSetting& setting)
     return error.isEmpty() ? juce::String() : option + ": " + error;
 }
 
-juce::String parseBlockSize(const juce::String& text, int& blockSize)
+// A whole number from 1 to maximum, for --block-size and --jobs; what names what it counts.
+juce::String parseCount(const juce::String& option, const juce::String& what, int maximum,
+                        const juce::String& text, int& count)
 {
-    const auto error = "--block-size must be a whole number of samples from 1 to " +
-                       juce::String(RenderOptions::kMaximumBlockSize) + ", not " + quoted(text);
+    const auto error = option + " must be a whole number of " + what + " from 1 to " + juce::String(maximum) +
+                       ", not " + quoted(text);
     if (text.isEmpty() || !text.containsOnly("0123456789"))
         return error;
 
     // Leading zeros and long digit strings are fine: anything past the limit is refused here.
     const auto value = text.trimCharactersAtStart("0");
-    if (value.isEmpty() || value.length() > 6 || value.getIntValue() > RenderOptions::kMaximumBlockSize)
+    if (value.isEmpty() || value.length() > 6 || value.getIntValue() > maximum)
         return error;
 
-    blockSize = value.getIntValue();
+    count = value.getIntValue();
+    return {};
+}
+
+// Options that take a value, with what the value is.
+struct ValueOption
+{
+    const char* name;
+    const char* needs;
+};
+
+constexpr ValueOption kValueOptions[] = {
+    {"--preset", "a preset name or index"},
+    {"--set", "ID=VALUE"},
+    {"--block-size", "a number of samples"},
+    {"--jobs", "a number of files"},
+    {"--out-dir", "a folder"},
+    {"--report-json", "a file name"},
+};
+
+const ValueOption* findValueOption(const juce::String& name)
+{
+    for (const auto& option : kValueOptions)
+        if (name == option.name)
+            return &option;
+    return nullptr;
+}
+
+// Takes the value of a file-naming option that may be given only once.
+juce::String setOnce(const juce::String& option, const juce::String& value,
+                     const juce::File& workingDirectory, juce::File& file)
+{
+    if (file != juce::File())
+        return option + " given twice; give one " + (option == "--out-dir" ? "folder" : "file");
+    if (value.trim().isEmpty())
+        return option + " needs " + findValueOption(option)->needs;
+    file = workingDirectory.getChildFile(value);
     return {};
 }
 
@@ -173,7 +210,7 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& arguments, const juc
         const bool hasInlineValue = argument.containsChar('=');
         const auto inlineValue = argument.fromFirstOccurrenceOf("=", false, false);
 
-        if (name == "--quiet" || name == "-q" || name == "--list-presets")
+        if (name == "--quiet" || name == "-q" || name == "--list-presets" || name == "--report")
         {
             if (hasInlineValue)
             {
@@ -182,23 +219,22 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& arguments, const juc
             }
             if (name == "--list-presets")
                 listPresets = true;
+            else if (name == "--report")
+                options.report = true;
             else
                 options.quiet = true;
             continue;
         }
 
-        if (name != "--preset" && name != "--set" && name != "--block-size")
+        const auto* option = findValueOption(name);
+        if (option == nullptr)
         {
             result.error = "unknown option " + quoted(argument) + "; see --help";
             return result;
         }
-
         if (!hasInlineValue && i + 1 >= arguments.size())
         {
-            const auto what = name == "--preset" ? "a preset name or index"
-                              : name == "--set"  ? "ID=VALUE"
-                                                 : "a number of samples";
-            result.error = name + " needs " + what;
+            result.error = name + " needs " + option->needs;
             return result;
         }
         const auto value = hasInlineValue ? inlineValue : arguments[++i];
@@ -206,32 +242,34 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& arguments, const juc
         if (name == "--preset")
         {
             if (options.preset.isNotEmpty())
-            {
                 result.error = "--preset given twice (" + quoted(options.preset) + " and " + quoted(value) +
                                "); give one preset and change single values with --set";
-                return result;
-            }
-            if (value.isEmpty())
-            {
+            else if (value.isEmpty())
                 result.error = "--preset needs a preset name or index";
-                return result;
-            }
             options.preset = value;
         }
         else if (name == "--set")
         {
             ParameterSetting setting;
             result.error = parseSetting(value, setting);
-            if (result.error.isNotEmpty())
-                return result;
             options.settings.push_back(setting);
+        }
+        else if (name == "--block-size")
+        {
+            result.error =
+                parseCount(name, "samples", RenderOptions::kMaximumBlockSize, value, options.blockSize);
+        }
+        else if (name == "--jobs")
+        {
+            result.error = parseCount(name, "files", RenderOptions::kMaximumJobs, value, options.jobs);
         }
         else
         {
-            result.error = parseBlockSize(value, options.blockSize);
-            if (result.error.isNotEmpty())
-                return result;
+            result.error = setOnce(name, value, workingDirectory,
+                                   name == "--out-dir" ? options.outputFolder : options.reportJson);
         }
+        if (result.error.isNotEmpty())
+            return result;
     }
 
     if (listPresets)
@@ -240,18 +278,6 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& arguments, const juc
         return result;
     }
 
-    if (files.size() < 2)
-    {
-        result.error =
-            juce::String(files.isEmpty() ? "missing INPUT and OUTPUT files; " : "missing OUTPUT file; ") +
-            kUsage;
-        return result;
-    }
-    if (files.size() > 2)
-    {
-        result.error = "unexpected argument " + quoted(files[2]) + ": give one INPUT and one OUTPUT file";
-        return result;
-    }
     for (const auto& file : files)
     {
         if (file.trim().isEmpty())
@@ -261,33 +287,68 @@ ParsedCommandLine parseCommandLine(const juce::StringArray& arguments, const juc
         }
     }
 
-    options.input = workingDirectory.getChildFile(files[0]);
-    options.output = workingDirectory.getChildFile(files[1]);
+    if (options.isBatch())
+    {
+        if (files.isEmpty())
+        {
+            result.error = juce::String("missing INPUT files; ") + kUsage;
+            return result;
+        }
+    }
+    else if (files.size() < 2)
+    {
+        result.error =
+            juce::String(files.isEmpty() ? "missing INPUT and OUTPUT files; " : "missing OUTPUT file; ") +
+            kUsage;
+        return result;
+    }
+    else if (files.size() > 2)
+    {
+        result.error = "unexpected argument " + quoted(files[2]) +
+                       ": give one INPUT and one OUTPUT file, or several INPUT files with --out-dir DIR";
+        return result;
+    }
+    else
+    {
+        options.output = workingDirectory.getChildFile(files[1]);
+        files.remove(1);
+    }
+
+    for (const auto& file : files)
+        options.inputs.add(workingDirectory.getChildFile(file));
     return result;
 }
 
 juce::String helpText()
 {
     juce::String text;
-    text << kUsage << "\n"
-         << "       zororeva-vevu-render --list-presets\n"
-         << "\n"
-         << "Runs an audio file through the Zororeva Vevu compressor, exactly as a host would, and writes "
-            "the\n"
-         << "result as a 32-bit float WAV file with the input's channels and sample rate.\n"
-         << "\n"
-         << "  INPUT               WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo, any sample rate\n"
-         << "  OUTPUT              WAV file to write; it is replaced only when the render succeeds\n"
-         << "  --preset NAME|INDEX start from a factory preset (name in any case, or index)\n"
-         << "  --set ID=VALUE      set a parameter after the preset, in its own units; repeatable,\n"
-         << "                      a later value wins; values snap to the parameter's 0.1 step\n"
-         << "  --block-size N      samples per processing block, 1 to " << RenderOptions::kMaximumBlockSize
-         << " (default " << RenderOptions::kDefaultBlockSize << ")\n"
-         << "  --quiet, -q         print nothing but errors (no progress bar, no timing)\n"
-         << "  --list-presets      print the index and name of each factory preset\n"
-         << "  --help, -h          print this help\n"
-         << "\n"
-         << "Parameters:\n";
+    text
+        << "usage: zororeva-vevu-render INPUT OUTPUT [OPTIONS]\n"
+        << "       zororeva-vevu-render INPUT... --out-dir DIR [OPTIONS]\n"
+        << "       zororeva-vevu-render --list-presets\n"
+        << "\n"
+        << "Runs audio files through the Zororeva Vevu compressor, exactly as a host would, and writes each\n"
+        << "result as a 32-bit float WAV file with the input's channels and sample rate.\n"
+        << "\n"
+        << "  INPUT               WAV, AIFF, FLAC or Ogg Vorbis file, mono or stereo, 1 kHz or more\n"
+        << "  OUTPUT              WAV file to write; it is replaced only when the render succeeds\n"
+        << "  --out-dir DIR       render every INPUT into DIR, under its own name with .wav; one bad file\n"
+        << "                      does not stop the others\n"
+        << "  --jobs N            files rendered at once with --out-dir, 1 to " << RenderOptions::kMaximumJobs
+        << " (default: one per core)\n"
+        << "  --preset NAME|INDEX start from a factory preset (name in any case, or index)\n"
+        << "  --set ID=VALUE      set a parameter after the preset, in its own units; repeatable,\n"
+        << "                      a later value wins; values snap to the parameter's 0.1 step\n"
+        << "  --block-size N      samples per processing block, 1 to " << RenderOptions::kMaximumBlockSize
+        << " (default " << RenderOptions::kDefaultBlockSize << ")\n"
+        << "  --report            print each file's loudness before and after (EBU R128: integrated\n"
+        << "                      loudness, loudness range, true peak, sample peak) on stdout\n"
+        << "  --report-json FILE  write the same figures, with the settings, as a JSON document\n"
+        << "  --quiet, -q         print nothing but errors and the report (no progress, no timing)\n"
+        << "  --list-presets      print the index and name of each factory preset\n"
+        << "  --help, -h          print this help\n"
+        << "\n"
+        << "Parameters:\n";
 
     for (const auto& spec : kParameters)
     {
@@ -297,9 +358,8 @@ juce::String helpText()
              << juce::String(spec.defaultValue) << ")\n";
     }
 
-    text
-        << "\n"
-        << "Exit status: 0 on success, 1 when a file cannot be read or written, 2 for a wrong command line,\n"
-        << "130 when interrupted.\n";
+    text << "\n"
+         << "Exit status: 0 on success, 1 when a file cannot be read or written (with --out-dir: when any\n"
+         << "file failed), 2 for a wrong command line, 130 when interrupted.\n";
     return text;
 }

@@ -25,14 +25,22 @@ struct RenderOptions
     static constexpr int kDefaultBlockSize = 512;
     // Far beyond any host's block; keeps a typo from allocating gigabytes.
     static constexpr int kMaximumBlockSize = 65536;
+    // Files rendered at once; far more than the cores of any machine this runs on.
+    static constexpr int kMaximumJobs = 256;
 
     Mode mode = Mode::render;
-    juce::File input;
-    juce::File output;
+    juce::Array<juce::File> inputs;         // one, with output; or any number, with outputFolder
+    juce::File output;                      // the single-file form's OUTPUT; unset with outputFolder
+    juce::File outputFolder;                // --out-dir; unset in the single-file form
     juce::String preset;                    // name or index as typed; empty when none is asked for
     std::vector<ParameterSetting> settings; // in command-line order, so a later one wins
     int blockSize = kDefaultBlockSize;
+    int jobs = 0; // 0: one per core
     bool quiet = false;
+    bool report = false;   // --report: loudness figures on stdout
+    juce::File reportJson; // --report-json; unset when none is asked for
+
+    bool isBatch() const { return outputFolder != juce::File(); }
 };
 
 struct ParsedCommandLine

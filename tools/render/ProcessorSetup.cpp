@@ -54,17 +54,9 @@ juce::String unknownPresetMessage(juce::AudioProcessor& processor, const juce::S
     return unknown + "; give a name or an index: " + presets.joinIntoString(", ");
 }
 
-juce::Result prepareProcessor(juce::AudioProcessor& processor, int presetIndex,
-                              const std::vector<ParameterSetting>& settings, int numChannels,
-                              double sampleRate, int blockSize)
+juce::Result applySettings(juce::AudioProcessor& processor, int presetIndex,
+                           const std::vector<ParameterSetting>& settings)
 {
-    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet(numChannels);
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add(channelSet);
-    layout.outputBuses.add(channelSet);
-    if (!processor.setBusesLayout(layout))
-        return juce::Result::fail("the processor does not accept " + channelSet.getDescription() + " audio");
-
     if (presetIndex >= 0)
         processor.setCurrentProgram(presetIndex);
 
@@ -76,6 +68,31 @@ juce::Result prepareProcessor(juce::AudioProcessor& processor, int presetIndex,
             return juce::Result::fail("the processor has no parameter '" + juce::String(id) + "'");
         parameter->setValueNotifyingHost(parameter->convertTo0to1(setting.value));
     }
+    return juce::Result::ok();
+}
+
+std::vector<ParameterValue> parameterValues(juce::AudioProcessor& processor)
+{
+    std::vector<ParameterValue> values;
+    for (const auto& spec : kParameters)
+        if (const auto* parameter = findParameter(processor, spec.id))
+            values.push_back({&spec, parameter->convertFrom0to1(parameter->getValue())});
+    return values;
+}
+
+juce::Result prepareProcessor(juce::AudioProcessor& processor, int presetIndex,
+                              const std::vector<ParameterSetting>& settings, int numChannels,
+                              double sampleRate, int blockSize)
+{
+    const auto channelSet = juce::AudioChannelSet::canonicalChannelSet(numChannels);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add(channelSet);
+    layout.outputBuses.add(channelSet);
+    if (!processor.setBusesLayout(layout))
+        return juce::Result::fail("the processor does not accept " + channelSet.getDescription() + " audio");
+
+    if (const auto applied = applySettings(processor, presetIndex, settings); applied.failed())
+        return applied;
 
     processor.setNonRealtime(true);
     processor.setRateAndBufferSizeDetails(sampleRate, blockSize);

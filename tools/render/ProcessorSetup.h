@@ -14,9 +14,20 @@ int findPreset(juce::AudioProcessor& processor, const juce::String& nameOrIndex)
 // One line for an unknown --preset, listing the presets there are.
 juce::String unknownPresetMessage(juce::AudioProcessor& processor, const juce::String& nameOrIndex);
 
-// Sets the processor up as a host does before an offline render: the bus layout of the file, the
-// preset (when presetIndex >= 0), then each --set value through the parameter's normalised value,
-// and last prepareToPlay, so the render starts from these values without gliding to them.
+// The preset (when presetIndex >= 0), then each --set value through the parameter's normalised value.
+juce::Result applySettings(juce::AudioProcessor& processor, int presetIndex,
+                           const std::vector<ParameterSetting>& settings);
+
+// Every parameter's value in its own units, in table order, as the processor holds it.
+struct ParameterValue
+{
+    const zoro::ParameterSpec* spec;
+    float value;
+};
+std::vector<ParameterValue> parameterValues(juce::AudioProcessor& processor);
+
+// Sets the processor up as a host does before an offline render: the bus layout of the file, then
+// applySettings, and last prepareToPlay, so the render starts from these values without gliding to them.
 juce::Result prepareProcessor(juce::AudioProcessor& processor, int presetIndex,
                               const std::vector<ParameterSetting>& settings, int numChannels,
                               double sampleRate, int blockSize);

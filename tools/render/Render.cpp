@@ -1,7 +1,7 @@
 #include "Render.h"
+#include "ProcessorSetup.h"
 
 #include <chrono>
-#include <cstdio>
 
 namespace
 {
@@ -11,96 +11,109 @@ double secondsSince(Clock::time_point start)
 {
     return std::chrono::duration<double>(Clock::now() - start).count();
 }
-
-// A one-line bar on stderr, redrawn in place at most every 100 ms and whenever the percentage moves.
-class ProgressBar
-{
-public:
-    ProgressBar(bool shown, juce::int64 totalSamples) : enabled(shown), total(totalSamples) {}
-
-    void update(juce::int64 done)
-    {
-        if (!enabled || total <= 0)
-            return;
-
-        const auto percent = (int)(100 * done / total);
-        if (percent == lastPercent || (percent < 100 && secondsSince(lastDraw) < 0.1))
-            return;
-
-        constexpr int width = 40;
-        const auto filled = percent * width / 100;
-        std::fprintf(stderr, "\rRendering [%s%s] %3d%%",
-                     juce::String::repeatedString("#", filled).toRawUTF8(),
-                     juce::String::repeatedString("-", width - filled).toRawUTF8(), percent);
-        std::fflush(stderr);
-        lastPercent = percent;
-        lastDraw = Clock::now();
-    }
-
-    // Ends the bar's line, so whatever is printed next starts on a line of its own.
-    void finish()
-    {
-        if (lastPercent >= 0)
-            std::fputc('\n', stderr);
-        lastPercent = -1;
-    }
-
-private:
-    bool enabled;
-    juce::int64 total;
-    int lastPercent = -1;
-    Clock::time_point lastDraw{};
-};
 } // namespace
 
-RenderResult renderAudio(juce::AudioProcessor& processor, juce::AudioFormatReader& input, OutputFile& output,
-                         int blockSize, bool showProgress, const std::atomic<bool>& stopRequested)
+FileRender::FileRender(FileJob& jobToRender, const RenderSettings& renderSettings)
+    : job(jobToRender), settings(renderSettings)
 {
-    RenderResult result;
-    const auto numChannels = (int)input.numChannels;
-    const auto length = input.lengthInSamples;
+}
 
-    juce::AudioBuffer<float> buffer(numChannels, blockSize);
+FileRender::~FileRender() = default;
+
+void FileRender::fail(const juce::String& error)
+{
+    job.status = FileJob::Status::failed;
+    job.error = error;
+}
+
+bool FileRender::open()
+{
+    auto opened = openAudioInput(job.input);
+    if (opened.input == nullptr)
+    {
+        fail("INPUT '" + job.input.getFullPathName() + "' " + opened.error);
+        return false;
+    }
+    input = std::move(opened.input);
+    job.numChannels = input->getNumChannels();
+    job.sampleRate = input->getSampleRate();
+    if (input->getPromisedLength() >= 0)
+        job.expectedSeconds = (double)input->getPromisedLength() / job.sampleRate;
+
+    output = std::make_unique<OutputFile>(job.output);
+    if (const auto created = output->open(job.sampleRate, job.numChannels); created.failed())
+    {
+        fail(created.getErrorMessage());
+        return false;
+    }
+
+    // The processor runs message-thread timers, so it is made here, on the message thread.
+    processor.reset(createPluginFilter());
+    if (const auto prepared = prepareProcessor(*processor, settings.presetIndex, settings.parameters,
+                                               job.numChannels, job.sampleRate, settings.blockSize);
+        prepared.failed())
+    {
+        fail("INPUT '" + job.input.getFullPathName() + "': " + prepared.getErrorMessage());
+        return false;
+    }
+
+    buffer.setSize(job.numChannels, settings.blockSize);
+    if (settings.measureLoudness)
+    {
+        loudness = std::make_unique<LoudnessMeter>(job.numChannels, job.sampleRate, settings.blockSize);
+        unprocessed.setSize(job.numChannels, settings.blockSize);
+    }
+    return true;
+}
+
+void FileRender::run(const std::atomic<bool>& stopRequested)
+{
     juce::MidiBuffer midi;
-    ProgressBar progress(showProgress, length);
     const auto start = Clock::now();
 
-    for (juce::int64 position = 0; position < length;)
+    for (;;)
     {
         if (stopRequested.load())
         {
-            result.outcome = RenderResult::Outcome::interrupted;
-            break;
+            job.status = FileJob::Status::interrupted;
+            return;
         }
 
-        const auto numSamples = (int)juce::jmin((juce::int64)blockSize, length - position);
-        if (!input.read(&buffer, 0, numSamples, position, true, true))
-        {
-            result.outcome = RenderResult::Outcome::failed;
-            result.error =
-                "cannot read INPUT at " + juce::String((double)position / input.sampleRate, 2) + " s";
+        const auto numSamples = input->read(buffer, settings.blockSize);
+        if (numSamples < 0)
+            return fail("INPUT '" + job.input.getFullPathName() + "' " + input->getError());
+        if (numSamples == 0)
             break;
-        }
 
         // A view of the first numSamples samples, so the last, shorter block needs no allocation.
-        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), numChannels, numSamples);
+        juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), job.numChannels, numSamples);
+        if (loudness != nullptr)
+            for (int channel = 0; channel < job.numChannels; ++channel)
+                unprocessed.copyFrom(channel, 0, block, channel, 0, numSamples);
+
         midi.clear();
         const auto processStart = Clock::now();
-        processor.processBlock(block, midi);
-        result.processorSeconds += secondsSince(processStart);
+        processor->processBlock(block, midi);
+        job.processorSeconds += secondsSince(processStart);
 
-        if (!output.write(block, numSamples))
-        {
-            result.outcome = RenderResult::Outcome::failed;
-            result.error = "cannot write OUTPUT (is the disk full?); it was left as it was";
-            break;
-        }
+        if (loudness != nullptr)
+            loudness->add(unprocessed, block, numSamples);
+        if (!output->write(block, numSamples))
+            return fail(output->writeFailure());
 
-        position += numSamples;
-        progress.update(position);
+        job.numFrames += numSamples;
+        framesDone.store(job.numFrames, std::memory_order_relaxed);
     }
+    job.renderSeconds = secondsSince(start);
 
-    progress.finish();
-    result.totalSeconds = secondsSince(start);
-    return result;
+    if (const auto committed = output->commit(); committed.failed())
+        return fail(committed.getErrorMessage());
+
+    job.status = FileJob::Status::rendered;
+    if (loudness != nullptr)
+    {
+        const auto figures = loudness->figures();
+        job.inputLoudness = figures.input;
+        job.outputLoudness = figures.output;
+    }
 }

@@ -1,11 +1,12 @@
-// Paints the editor into PNG files without a window:
+// Paints the editor and every control of the look and feel into PNG files without a window:
 //   zororeva-vevu-screenshots OUTPUT_FOLDER [PREFIX]
 // writes PREFIXfront-panel.png, PREFIXsettings-panel.png and PREFIXupdate-banner.png as the editor
-// opens, then PREFIXfront-panel-meters.png with the meters on while programme material plays, and
-// PREFIXeditor-200.png, the same at 200 % as a host window shows it. Run it once where the assets are
-// found and once where none is (PREFIX "no-assets-") to see both pictures. The user's own editor
-// preferences are neither used nor changed.
+// opens, then PREFIXfront-panel-meters.png with the meters on while programme material plays,
+// PREFIXeditor-200.png, the same at 200 % as a host window shows it, and the control sheets
+// (ControlSheets.h). Run it once where the assets are found and once where none is (PREFIX
+// "no-assets-") to see both pictures. The user's own editor preferences are neither used nor changed.
 
+#include "ControlSheets.h"
 #include "base/ComponentIds.h"
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
@@ -21,25 +22,9 @@ using namespace zoro;
 
 namespace
 {
-bool writePng(const juce::Image& image, const juce::File& file)
-{
-    file.deleteFile();
-    juce::FileOutputStream stream(file);
-    juce::PNGImageFormat png;
-
-    if (!stream.openedOk() || !png.writeImageToStream(image, stream))
-    {
-        std::fprintf(stderr, "screenshots: cannot write %s\n", file.getFullPathName().toRawUTF8());
-        return false;
-    }
-
-    std::printf("%s\n", file.getFullPathName().toRawUTF8());
-    return true;
-}
-
 bool writePng(juce::Component& component, const juce::File& file)
 {
-    return writePng(component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f), file);
+    return writePngFile(component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f), file);
 }
 
 // A 120 BPM kick and bass line with a little noise, peaking near -3 dBFS: enough for the compressor to
@@ -145,7 +130,13 @@ int run(const juce::File& folder, const juce::String& prefix)
     ok = writePng(*editor, folder.getChildFile(prefix + "front-panel-meters.png")) && ok;
 
     editor->applyPreferences({true, 200});
-    ok = writePng(snapshotInHostWindow(*editor), folder.getChildFile(prefix + "editor-200.png")) && ok;
+    ok = writePngFile(snapshotInHostWindow(*editor), folder.getChildFile(prefix + "editor-200.png")) && ok;
+
+    editor->applyPreferences({});
+    if (auto* knob = dynamic_cast<juce::Slider*>(editor->findChildWithID(ComponentIds::kCompressKnob)))
+        ok = writeControlSheets(*knob, folder, prefix) && ok;
+    else
+        ok = false;
 
     processor.editorBeingDeleted(editor.get());
     editor.reset();

@@ -4,9 +4,11 @@
 #include "plugin/PluginProcessor.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 using namespace zoro;
 
@@ -110,6 +112,26 @@ void replaceUnusableParameterValues(juce::ValueTree& tree)
     }
 }
 
+// A restore binds each parameter to the last child of the root whose "id" names it (the framework walks
+// the children in order, each binding over the one before), but a save writes the value into the first
+// such child, which then takes the binding over: with more than one, a saved block does not restore to
+// itself. Only the last is kept, the one a restore has always taken its value from. Children that name
+// no parameter are foreign and stay.
+void removeParameterChildrenBoundToNothing(juce::ValueTree& tree)
+{
+    static const juce::Identifier idKey("id");
+
+    std::array<bool, kParameters.size()> seen{};
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        const auto id = tree.getChild(i).getProperty(idKey).toString();
+        const auto spec = std::find_if(kParameters.begin(), kParameters.end(),
+                                       [&id](const auto& parameter) { return id == parameter.id; });
+        if (spec != kParameters.end() && std::exchange(seen[(size_t)(spec - kParameters.begin())], true))
+            tree.removeChild(i, nullptr);
+    }
+}
+
 // A value tree has nothing for text between elements, nor a name for an attribute called just
 // "base64:" (the framework's prefix for binary values): the conversion to a tree would drop the text
 // anyway and assert on both. The depth of the recursion is limited by the nesting check.
@@ -197,6 +219,7 @@ void ZororevaVevuAudioProcessor::setStateInformation(const void* data, int sizeI
     if (!tree.isValid())
         return;
 
+    removeParameterChildrenBoundToNothing(tree);
     replaceUnusableParameterValues(tree);
     apvts.replaceState(tree);
 

@@ -76,6 +76,43 @@ TEST_F(LookAndFeelTest, LedDrawsTheLitStripsLastFrameWholeAndTheDarkStripsFirstF
     EXPECT_EQ(frameFromPixel(darkImage.getPixelAt(15, 15), kDarkFrames), 0);
 }
 
+TEST_F(LookAndFeelTest, LedUnderTheMouseGetsAFaintRingAndStaysAsItIs)
+{
+    const auto lit = makeStrip(kLitFrames, 16, true);
+    const auto dark = makeStrip(kDarkFrames, 16, false);
+    juce::ToggleButton led;
+    led.setSize(30, 30);
+
+    for (const bool on : {false, true})
+    {
+        led.setToggleState(on, juce::dontSendNotification);
+        const auto plain = drawLed(led, lit, dark);
+        const auto hovered = drawLed(led, lit, dark, true);
+
+        // A ring of faint white just inside the LED's area (radius 13.4 about the centre): the drawing
+        // only gets lighter, and most on that ring; the LED itself and the corners stay as they were.
+        int largestGain = 0;
+        juce::Point<int> lightest;
+        for (int y = 0; y < led.getHeight(); ++y)
+            for (int x = 0; x < led.getWidth(); ++x)
+            {
+                const auto a = hovered.getPixelAt(x, y), b = plain.getPixelAt(x, y);
+                const int gain =
+                    a.getRed() - b.getRed() + a.getGreen() - b.getGreen() + a.getBlue() - b.getBlue();
+                EXPECT_GE(gain, 0) << on << " at " << x << ", " << y;
+                if (gain > largestGain)
+                {
+                    largestGain = gain;
+                    lightest = {x, y};
+                }
+            }
+        EXPECT_GE(largestGain, 20) << on;
+        EXPECT_NEAR(lightest.toFloat().getDistanceFrom({15.0f, 15.0f}), 13.4f, 1.5f) << on;
+        EXPECT_EQ(hovered.getPixelAt(15, 15), plain.getPixelAt(15, 15)) << on;
+        EXPECT_EQ(hovered.getPixelAt(0, 0), plain.getPixelAt(0, 0)) << on;
+    }
+}
+
 TEST_F(LookAndFeelTest, LedFollowsThePowerKnobWhenItIsASibling)
 {
     const auto lit = makeStrip(kLitFrames, 16, true);

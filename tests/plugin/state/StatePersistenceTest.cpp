@@ -3,6 +3,8 @@
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
 
+#include "StateBlock.h"
+
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,22 +29,9 @@ void restore(ZororevaVevuAudioProcessor& processor, const juce::MemoryBlock& blo
     processor.setStateInformation(block.getData(), (int)block.getSize());
 }
 
-// The binary XML wrapper around any bytes: magic, length, text, zero byte.
-juce::MemoryBlock wrapBytes(const std::string& text)
-{
-    juce::MemoryBlock block;
-    juce::MemoryOutputStream out(block, false);
-    out.writeInt(0x21324356);
-    out.writeInt((int)text.size());
-    out.write(text.data(), text.size());
-    out.writeByte(0);
-    out.flush();
-    return block;
-}
-
 juce::MemoryBlock wrapText(const juce::String& text)
 {
-    return wrapBytes(text.toStdString());
+    return test::wrapInStateBlock(text.toStdString());
 }
 
 std::unique_ptr<juce::XmlElement> xmlOf(const juce::MemoryBlock& block)
@@ -229,8 +218,8 @@ TEST(StateBlock, UnreadableBlocksChangeNothing)
         {"mismatched quotes", wrapText("<PARAMETERS midiCC_mix=\"4/>")},
         {"instruction before text", wrapText("<PARAMETERS midiCC_mix=\"4\"><?x?>text</PARAMETERS>")},
         {"name XML does not allow", wrapText("<PARAMETERS midiCC_mix=\"4\"><1bad/></PARAMETERS>")},
-        {"truncated character", wrapBytes("<PARAMETERS midiCC_mix=\"4\" a=\"\xe2\x82")},
-        {"invalid byte", wrapBytes("<PARAMETERS midiCC_mix=\"4\" a=\"\xff\"/>")},
+        {"truncated character", test::wrapInStateBlock("<PARAMETERS midiCC_mix=\"4\" a=\"\xe2\x82")},
+        {"invalid byte", test::wrapInStateBlock("<PARAMETERS midiCC_mix=\"4\" a=\"\xff\"/>")},
         {"document type",
          wrapText("<!DOCTYPE x [<!ENTITY e \"<a/>\">]><PARAMETERS midiCC_mix=\"4\">&e;</PARAMETERS>")},
     };
@@ -273,6 +262,14 @@ struct StoredIndexCase
     const char* text; // attribute text, or nullptr for an absent attribute
     int expectedSlot;
     int expectedPreset;
+
+    friend void PrintTo(const StoredIndexCase& testCase, std::ostream* out)
+    {
+        if (testCase.text == nullptr)
+            *out << "absent";
+        else
+            *out << '"' << testCase.text << '"';
+    }
 };
 
 class StoredIndices : public ::testing::TestWithParam<StoredIndexCase>
@@ -354,6 +351,37 @@ TEST(StateBlock, ForeignAttributesAndChildrenSurviveARestoreAndSave)
     ASSERT_NE(savedExtra->getChildByName("INNER"), nullptr);
     EXPECT_EQ(savedExtra->getChildByName("INNER")->getStringAttribute("b"), "2");
     EXPECT_EQ(saved->getAttributeName(7), "hostNote") << "kept in the order it was read";
+}
+
+TEST(StateBlock, EarlierChildrenNamingTheSameParameterAreDroppedSoASavedBlockRestoresToItself)
+{
+    const auto block = wrapText("<PARAMETERS><PARAM id=\"compress\" value=\"77\"/><PARAM/>"
+                                "<PARAM id=\"autoMakeup\" value=\"0\"/><PARAM id=\"punch\" value=\"24\"/>"
+                                "<PARAM id=\"compress\" value=\"12\"/><PARAM id=\"autoMakeup\" valu=\"0\"/>"
+                                "<PARARAM id=\"punch\" value=\"90\"/></PARAMETERS>");
+    ZororevaVevuAudioProcessor processor;
+    restore(processor, block);
+
+    EXPECT_NEAR(valueOf(processor, "compress"), 12.0f, 1e-4f) << "the last child is the one bound";
+    EXPECT_NEAR(valueOf(processor, "punch"), 90.0f, 1e-4f);
+    EXPECT_EQ(valueOf(processor, "autoMakeup"), 1.0f) << "a child without a value gives the default";
+
+    const auto saved = saveState(processor);
+    const auto xml = xmlOf(saved);
+    ASSERT_NE(xml, nullptr);
+    for (const auto& spec : kParameters)
+    {
+        int children = 0;
+        for (const auto* child : xml->getChildIterator())
+            children += child->getStringAttribute("id") == spec.id ? 1 : 0;
+        EXPECT_EQ(children, 1) << spec.id;
+    }
+    EXPECT_NE(xml->getChildByName("PARARAM"), nullptr) << "the child bound to punch stays as it was";
+    EXPECT_EQ(xml->getNumChildElements(), (int)kParameters.size() + 1) << "the foreign child stays";
+
+    ZororevaVevuAudioProcessor reloaded;
+    restore(reloaded, saved);
+    EXPECT_EQ(saveState(reloaded), saved);
 }
 
 class UnusableValues : public ::testing::TestWithParam<const char*>
