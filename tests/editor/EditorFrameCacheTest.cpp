@@ -46,20 +46,32 @@ protected:
 
 TEST_F(EditorFrames, AnIdleWindowOnlyCopiesThePicture)
 {
-    hostSnapshot();
-    const auto drawn = frameCache().getNumFramesDrawn();
-    const auto painted = frameCache().getNumFramesPainted();
-
-    for (int frame = 0; frame < 10; ++frame)
+    // The meters stand still in silence too.
+    for (const auto metersShown : {false, true})
     {
-        tick();
-        hostSnapshot();
+        editor->applyPreferences({metersShown, 100});
+        for (int frame = 0; frame < 3; ++frame)
+        {
+            tick();
+            hostSnapshot();
+        }
+
+        const auto drawn = frameCache().getNumFramesDrawn();
+        const auto painted = frameCache().getNumFramesPainted();
+
+        for (int frame = 0; frame < 10; ++frame)
+        {
+            tick();
+            hostSnapshot();
+        }
+
+        EXPECT_EQ(frameCache().getNumFramesPainted(), painted + 10);
+        EXPECT_EQ(frameCache().getNumFramesDrawn(), drawn)
+            << "nothing changed, so nothing was drawn again" << (metersShown ? " (meters on)" : "");
     }
 
-    EXPECT_EQ(frameCache().getNumFramesPainted(), painted + 10);
-    EXPECT_EQ(frameCache().getNumFramesDrawn(), drawn) << "nothing changed, so nothing was drawn again";
-
     // A whole repaint that is not the timer's draws the picture again.
+    const auto drawn = frameCache().getNumFramesDrawn();
     editor->repaint();
     hostSnapshot();
     EXPECT_EQ(frameCache().getNumFramesDrawn(), drawn + 1);
