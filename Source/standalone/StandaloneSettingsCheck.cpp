@@ -145,6 +145,18 @@ bool rootIsSettingsWithinLookAhead(const juce::MemoryBlock& bytes)
     return root != nullptr && root->getTagName().equalsIgnoreCase(kRootTag);
 }
 
+// Text between elements, which the app never writes. JUCE's settings code reads an entry that holds an
+// element by writing that element back as one line of text, and crashes (it writes a null line break)
+// where text is followed by an element with long attributes. The depth is limited by the nesting check.
+bool holdsText(const juce::XmlElement& element)
+{
+    for (const auto* child = element.getFirstChildElement(); child != nullptr;
+         child = child->getNextElement())
+        if (child->isTextElement() || holdsText(*child))
+            return true;
+    return false;
+}
+
 Result checkContent(const juce::MemoryBlock& bytes)
 {
     juce::String text;
@@ -162,6 +174,9 @@ Result checkContent(const juce::MemoryBlock& bytes)
 
     if (root->getNumChildElements() > SettingsFileCheck::kMaxEntries)
         return Result::tooManyEntries;
+
+    if (holdsText(*root))
+        return Result::notSettings;
 
     for (const auto* entry : root->getChildIterator())
         if (entry->getTagName().equalsIgnoreCase(kEntryTag) &&

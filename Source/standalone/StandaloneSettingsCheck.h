@@ -20,7 +20,7 @@ struct SettingsFileCheck
         tooLarge,       // damaged: larger than any settings file the app writes
         notUtf8,        // damaged: not well-formed UTF-8, which JUCE's parser reads past the end of
         tooDeep,        // damaged: nested too deep, or markup the parser cannot read safely
-        notSettings,    // damaged: not XML, truncated, or another document
+        notSettings,    // damaged: not XML, truncated, another document, or text between elements
         tooManyEntries, // damaged: more entries than the app would ever write
         badStateLength, // damaged: the processor state's length prefix is negative or too large
     };

@@ -202,6 +202,17 @@ INSTANTIATE_TEST_SUITE_P(
              Result::notSettings},
         Case{"Truncated", holding([] { return realSettings().substring(0, realSettings().length() / 2); }),
              Result::notSettings},
+        // JUCE reads an entry's element by writing it back as one line, and crashes where text comes before
+        // an element with long attributes.
+        Case{"TextBeforeAnElementInAnEntry",
+             holding(
+                 []
+                 {
+                     return settingsWith("<VALUE name=\"audioSetup\"><DEVICESETUP>text<DEVICESETUP "
+                                         "deviceType=\"JACK\" audioOutputDeviceName=\"system\" "
+                                         "audioInputDeviceName=\"system\"/></DEVICESETUP></VALUE>");
+                 }),
+             Result::notSettings},
         // JUCE's binary settings format, which the app never writes: JUCE would read it and write XML over
         // it.
         Case{"BinaryFormat", holdingBytes([] { return std::string("PROP\x7f\x7f\x7f\x7f"); }),
