@@ -28,6 +28,12 @@ juce::String readingText(float reductionDb)
 {
     return juce::String(reductionDb, 1) + " dB";
 }
+
+// The printed reading in tenths of a dB, to tell whether it changed without making the text.
+int readingTenths(float reductionDb)
+{
+    return juce::roundToInt(reductionDb * 10.0f);
+}
 } // namespace
 
 GainReductionMeterComponent::GainReductionMeterComponent(ZororevaVevuAudioProcessor& processor)
@@ -86,7 +92,7 @@ void GainReductionMeterComponent::timerCallback()
 
     repaintPending = repaintPending || moved(previousDisplayed, displayedReduction) ||
                      moved(previousPeak, peakReduction) ||
-                     readingText(previousDisplayed) != readingText(displayedReduction);
+                     readingTenths(previousDisplayed) != readingTenths(displayedReduction);
 
     if (repaintPending && isShowing())
     {

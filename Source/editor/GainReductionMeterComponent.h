@@ -7,9 +7,9 @@ class ZororevaVevuAudioProcessor;
 // The compressor's gain reduction as an amber bar on a printed 0 to 36 dB scale, growing to the right,
 // with the reading in dB and a marker that holds the deepest recent reduction for 1.5 s. The scale
 // runs with the square root of the reduction, so the first few dB, where most mixing happens, take
-// the most room and a heavy squash still fits. It polls the
-// processor from its own 16 ms timer while it is shown, attacking fast and falling slowly enough to
-// read, and repaints only when what it shows has moved.
+// the most room and a heavy squash still fits. It polls the processor's one published atomic from its
+// own 16 ms timer while it is shown, attacking fast and falling slowly enough to read, and repaints
+// only when what it shows has moved. Message thread only.
 class GainReductionMeterComponent : public juce::Component, public juce::Timer
 {
 public:

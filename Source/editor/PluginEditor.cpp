@@ -327,6 +327,7 @@ void ZororevaVevuAudioProcessorEditor::resized()
         setSize(fixedWidth, fixedHeight);
         return;
     }
+
     const auto front = EditorLayout::frontPanelLayout(width, height);
 
     settingsButton.setBounds(EditorLayout::settingsButtonBounds(width));

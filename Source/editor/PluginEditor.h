@@ -56,14 +56,15 @@ public:
     // the window closes.
     void applyUpdateCheckResult(const zoro::UpdateCheckResult& result);
 
-    // The scale the host shows the editor at; the zoom the user chose comes on top.
+    // The scale the host shows the editor at (a scale that is not a positive number
+    // counts as 1); the zoom the user chose comes on top. Message thread.
     void setScaleFactor(float newScale) override;
 
     // What the user chose, as this editor shows it (read from their preferences
     // file when the editor opened).
     const zoro::EditorPreferences& getPreferences() const { return preferences; }
     // Shows these preferences without writing them anywhere; the settings panel's
-    // controls call it and then save what they chose.
+    // controls call it and then save what they chose. Message thread.
     void applyPreferences(const zoro::EditorPreferences& newPreferences);
 
 private:
