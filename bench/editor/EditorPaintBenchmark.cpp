@@ -1,6 +1,7 @@
 // The editor repaints its whole window every 33 ms; each figure is one such frame painted with the
-// software renderer on the calling thread, after a first frame that loads the assets. Each runs at
-// 100 % and 200 % (the zoom, arg 0) with the meters off and on (arg 1):
+// software renderer on the calling thread, after a first frame that loads the assets, at a zoom (arg 0:
+// 100, 125 and 200 % for the first two and the layers, 100 and 200 % for the others) with the meters off or
+// on (arg 1):
 // - WholeWindowDrawn: every child drawn afresh over the cached panel layers, as a window on the
 //   desktop of its own paints the editor (and as every frame was painted before the frame cache);
 // - IdleFromPicture: a host window round the editor, nothing moving: the frame cache's copy;
@@ -167,7 +168,7 @@ void BM_SettingsPanelWholeWindowDrawn(benchmark::State& state)
 void zoomAndMeters(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({"zoom", "meters"})->Unit(benchmark::kMillisecond);
-    for (const auto zoom : {100, 200})
+    for (const auto zoom : {100, 125, 200})
         for (const auto meters : {0, 1})
             benchmark->Args({zoom, meters});
 }
@@ -183,6 +184,7 @@ BENCHMARK(BM_FrontPanelMetersMoving)
 BENCHMARK(BM_FrontPanelLayersDrawn)
     ->ArgNames({"zoom", "meters"})
     ->Args({100, 0})
+    ->Args({125, 0})
     ->Args({200, 0})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SettingsPanelWholeWindowDrawn)
