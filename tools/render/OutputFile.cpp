@@ -3,14 +3,18 @@
 namespace
 {
 // The framework's WAV writer writes to a stream it owns; this one hands everything on to the file, which
-// outlives it and checks every write.
+// outlives it and checks every write. The writer rewrites its header as it closes and asserts when it
+// cannot seek; after a failed write the file is discarded anyway, so seeking then quietly does nothing.
 class SafeFileStream final : public juce::OutputStream
 {
 public:
     explicit SafeFileStream(SafeOutputFile& destination) : file(destination) {}
 
     void flush() override {}
-    bool setPosition(juce::int64 newPosition) override { return file.setPosition(newPosition); }
+    bool setPosition(juce::int64 newPosition) override
+    {
+        return file.setPosition(newPosition) || file.hasFailed();
+    }
     juce::int64 getPosition() override { return file.getPosition(); }
     bool write(const void* data, size_t numBytes) override { return file.write(data, numBytes); }
 

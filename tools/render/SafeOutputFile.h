@@ -24,6 +24,7 @@ public:
     bool write(const void* data, size_t numBytes);
     bool setPosition(juce::int64 newPosition);
     juce::int64 getPosition() const { return position; }
+    bool hasFailed() const { return firstError != 0; }
 
     // Writes out the buffer, checks the file's size, flushes it to the disk, gives it the permissions of
     // the file it replaces and renames it over the target.
