@@ -80,6 +80,15 @@ inline float& chainSettingOf(ChainSettings& settings, int parameterIndex)
     return settings.*kParameters[(std::size_t)parameterIndex].chainSetting;
 }
 
+// The parameters' defaults, in table order.
+constexpr std::array<float, numParameters> defaultParameterValues()
+{
+    std::array<float, numParameters> values{};
+    for (std::size_t i = 0; i < values.size(); ++i)
+        values[i] = kParameters[i].defaultValue;
+    return values;
+}
+
 // The six knobs, in knob index order, are the first six parameters; MIDI slots, learn targets,
 // the editor's knobs and the "midiCC_" state keys all use this order.
 inline constexpr int kNumKnobs = 6;

@@ -74,11 +74,19 @@ void ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
     publishLevels(numChannels, bypassed);
 }
 
-ChainSettings ZororevaVevuAudioProcessor::readChainSettings() const
+ChainSettings ZororevaVevuAudioProcessor::readChainSettings()
 {
+    // A host may send NaN (an LV2 or VST3 host passes it through the parameter's range): the chain then
+    // goes on with the parameter's last finite value, its default before any.
     ChainSettings settings;
     for (int i = 0; i < numParameters; ++i)
-        chainSettingOf(settings, i) = rawParameterValues[(size_t)i]->load();
+    {
+        const float read = rawParameterValues[(size_t)i]->load();
+        auto& kept = lastFiniteParameterValues[(size_t)i];
+        if (std::isfinite(read))
+            kept = read;
+        chainSettingOf(settings, i) = kept;
+    }
     return settings;
 }
 

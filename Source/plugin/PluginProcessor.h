@@ -75,8 +75,10 @@ private:
     std::atomic<double> lastProcessTimeMs{0.0}; // millisecond counter at the end of the last block
     std::atomic<float> compressorGain{1.0f};    // the channel pair's smaller compressor gain, linear
 
-    // The nine parameter values of this moment, one atomic load each.
-    zoro::ChainSettings readChainSettings() const;
+    // The nine parameter values of this moment, one atomic load each; a non-finite value reads as the
+    // parameter's last finite one. Audio thread, and prepareToPlay.
+    zoro::ChainSettings readChainSettings();
+    std::array<float, zoro::numParameters> lastFiniteParameterValues = zoro::defaultParameterValues();
     void publishLevels(int numChannels, bool bypassed);
 
 public:

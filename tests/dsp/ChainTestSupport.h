@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace enginetest
 {
@@ -42,50 +43,33 @@ inline void processInBlocks(CompressorChain& chain, SampleBuffer& buffer, int bl
     }
 }
 
-// Every state member of two chains, compared bit for bit (peak holds optional).
+// Every state member of two chains (the lists of ChainState.h), compared bit for bit; the peak holds
+// optionally.
 inline void expectSameState(const CompressorChain& a, const CompressorChain& b, bool includePeakHolds = true)
 {
     const auto same = [](float x, float y) { return std::memcmp(&x, &y, sizeof(float)) == 0; };
-#define ZORO_EXPECT_SAME(member)                                                                             \
-    EXPECT_TRUE(same(a.member, b.member)) << #member << ": " << a.member << " vs " << b.member
+    const auto isPeakHold = [](const std::string& name)
+    { return name.find("PeakHold") != std::string::npos; };
     EXPECT_EQ(a.currentSampleRate, b.currentSampleRate);
     for (std::size_t ch = 0; ch < 2; ++ch)
-    {
-        ZORO_EXPECT_SAME(channelGain[ch]);
-        ZORO_EXPECT_SAME(dcPrevOutput[ch]);
-        ZORO_EXPECT_SAME(dcState[ch]);
-        ZORO_EXPECT_SAME(crushLowpass[ch]);
-        ZORO_EXPECT_SAME(sidechainPrevInput[ch]);
-        ZORO_EXPECT_SAME(sidechainHighPass[ch]);
-        ZORO_EXPECT_SAME(lowBandState[ch]);
-        ZORO_EXPECT_SAME(clipGain[ch]);
         EXPECT_EQ(a.delayLines[ch], b.delayLines[ch]) << "delayLines[" << ch << "]";
+#define ZORO_EXPECT_SAME_CHANNELS(name, value)                                                               \
+    for (std::size_t ch = 0; ch < 2; ++ch)                                                                   \
+        EXPECT_TRUE(same(a.name[ch], b.name[ch]))                                                            \
+            << #name "[" << ch << "]: " << a.name[ch] << " vs " << b.name[ch];
+#define ZORO_EXPECT_SAME_FLOAT(name, value, ...)                                                             \
+    if (includePeakHolds || !isPeakHold(#name))                                                              \
+    {                                                                                                        \
+        EXPECT_TRUE(same(a.name, b.name)) << #name ": " << a.name << " vs " << b.name;                       \
     }
-    ZORO_EXPECT_SAME(smoothedInputGain);
-    ZORO_EXPECT_SAME(smoothedOutputGain);
-    ZORO_EXPECT_SAME(smoothedCompress);
-    ZORO_EXPECT_SAME(smoothedPunch);
-    ZORO_EXPECT_SAME(smoothedCrush);
-    ZORO_EXPECT_SAME(smoothedMix);
-    ZORO_EXPECT_SAME(smoothedTrimGain);
-    if (includePeakHolds)
-    {
-        ZORO_EXPECT_SAME(inputPeakHold);
-        ZORO_EXPECT_SAME(outputPeakHold);
-    }
-    EXPECT_EQ(a.delayBufferSize, b.delayBufferSize);
-    EXPECT_EQ(a.delayWriteIndex, b.delayWriteIndex);
-    ZORO_EXPECT_SAME(lowBandEnvelope);
-    ZORO_EXPECT_SAME(fullBandEnvelope);
-    ZORO_EXPECT_SAME(detectorAverage);
-    ZORO_EXPECT_SAME(detectorMeanSquare);
-    ZORO_EXPECT_SAME(crossProduct);
-    ZORO_EXPECT_SAME(leftPower);
-    ZORO_EXPECT_SAME(rightPower);
-    ZORO_EXPECT_SAME(fastEnvelope);
-    ZORO_EXPECT_SAME(slowEnvelope);
-    EXPECT_EQ(a.transientHoldCounter, b.transientHoldCounter);
-    EXPECT_EQ(a.transientHoldLength, b.transientHoldLength);
-#undef ZORO_EXPECT_SAME
+#define ZORO_EXPECT_SAME_INT(name, value) EXPECT_EQ(a.name, b.name) << #name;
+    ZORO_CHAIN_CHANNEL_STATE(ZORO_EXPECT_SAME_CHANNELS)
+    ZORO_CHAIN_SHARED_STATE(ZORO_EXPECT_SAME_FLOAT)
+    ZORO_CHAIN_SMOOTHED_CONTROLS(ZORO_EXPECT_SAME_FLOAT)
+    ZORO_CHAIN_COUNTERS(ZORO_EXPECT_SAME_INT)
+    ZORO_CHAIN_SIZES(ZORO_EXPECT_SAME_INT)
+#undef ZORO_EXPECT_SAME_CHANNELS
+#undef ZORO_EXPECT_SAME_FLOAT
+#undef ZORO_EXPECT_SAME_INT
 }
 } // namespace enginetest

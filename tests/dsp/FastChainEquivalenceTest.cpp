@@ -2,6 +2,9 @@
 // settings, before any prepare, after non-finite input, and in the state it leaves.
 #include "FastChainEquivalence.h"
 
+#include <algorithm>
+#include <cstdlib>
+
 using namespace fastchaintest;
 
 namespace
@@ -62,15 +65,18 @@ TEST_P(FastChainEquivalence, BeforePrepareAndAfterNonFiniteInput)
                     << "before prepare, sample " << n;
     }
 
-    // A NaN and an infinity in the second channel: the same samples come out NaN (or not) in both forms,
-    // and after the repair at the end of the block both carry on alike. Heavy settings put every stage to
-    // work: Compress 84, Punch 24, Crush 78, Output -2.2 dB, Mix 52, Auto Trim -0.5 dB.
+    // NaN, infinities and absurdly large finite samples: both forms take them as silence or the bound.
+    // Heavy settings put every stage to work: Compress 84, Punch 24, Crush 78, Output -2.2 dB, Mix 52,
+    // Auto Trim -0.5 dB.
     const ChainSettings heavy{0.0f, 84.0f, 24.0f, 78.0f, -2.2f, 52.0f, 1.0f, -0.5f};
     Scenario scenario{"non-finite input", Material::programme, 2, 48000.0, heavy};
     auto input = makeMaterial(Material::programme, 2, 48000.0, 1.0);
     input.setSample(1, 5000, std::numeric_limits<float>::quiet_NaN());
     input.setSample(1, 20000, std::numeric_limits<float>::infinity());
     input.setSample(0, 30000, -std::numeric_limits<float>::infinity());
+    input.setSample(0, 35000, 3.0e38f);
+    input.setSample(1, 40000, -std::numeric_limits<float>::max());
+    input.setSample(0, 45000, 2.0e15f);
     const auto difference = compareForms(scenario, input, GetParam());
     EXPECT_LE(difference.largest, kTolerance) << difference.where;
 }
@@ -93,22 +99,46 @@ TEST_P(FastChainEquivalence, StateMatchesAfterProcessing)
         fast.processFast(pb, 2, 512, settings);
     }
 
-    EXPECT_EQ(reference.delayWriteIndex, fast.delayWriteIndex);
-    EXPECT_EQ(reference.transientHoldCounter, fast.transientHoldCounter);
-    EXPECT_EQ(reference.smoothedCompress, fast.smoothedCompress);
-    EXPECT_EQ(reference.smoothedCrush, fast.smoothedCrush);
+    // Every member of the state: what the fast form computes with the reference's operations exactly,
+    // the rest within the tolerance.
     EXPECT_EQ(reference.delayLines, fast.delayLines);
-    for (std::size_t ch = 0; ch < 2; ++ch)
-    {
-        EXPECT_NEAR(reference.channelGain[ch], fast.channelGain[ch], kTolerance);
-        EXPECT_NEAR(reference.crushLowpass[ch], fast.crushLowpass[ch], kTolerance);
-        EXPECT_NEAR(reference.clipGain[ch], fast.clipGain[ch], kTolerance);
-        EXPECT_NEAR(reference.sidechainHighPass[ch], fast.sidechainHighPass[ch], kTolerance);
-    }
-    EXPECT_NEAR(reference.detectorAverage, fast.detectorAverage, kTolerance);
-    EXPECT_NEAR(reference.crossProduct, fast.crossProduct, kTolerance);
+#define ZORO_EXPECT_NEAR_CHANNELS(name, value)                                                               \
+    for (std::size_t ch = 0; ch < 2; ++ch)                                                                   \
+        EXPECT_NEAR(reference.name[ch], fast.name[ch], kTolerance) << #name "[" << ch << "]";
+#define ZORO_EXPECT_NEAR_FLOAT(name, ...) EXPECT_NEAR(reference.name, fast.name, kTolerance) << #name;
+#define ZORO_EXPECT_SAME(name, ...) EXPECT_EQ(reference.name, fast.name) << #name;
+    ZORO_CHAIN_CHANNEL_STATE(ZORO_EXPECT_NEAR_CHANNELS)
+    ZORO_CHAIN_SHARED_STATE(ZORO_EXPECT_NEAR_FLOAT)
+    ZORO_CHAIN_SMOOTHED_CONTROLS(ZORO_EXPECT_SAME)
+    ZORO_CHAIN_COUNTERS(ZORO_EXPECT_SAME)
+    ZORO_CHAIN_SIZES(ZORO_EXPECT_SAME)
+#undef ZORO_EXPECT_NEAR_CHANNELS
+#undef ZORO_EXPECT_NEAR_FLOAT
+#undef ZORO_EXPECT_SAME
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, FastChainEquivalence, ::testing::Values(FastPath::sse2, FastPath::avx2),
-                         buildName);
+INSTANTIATE_TEST_SUITE_P(Builds, FastChainEquivalence, kBuilds, buildName);
+
+// ZORO_FAST_PATH caps the build that a new chain runs; a build the processor lacks, or a value that names
+// none, leaves the fastest it has.
+TEST(FastPathChoice, EnvironmentNamesTheBuildOfNewChains)
+{
+    const FastPath fastest = CompressorChain::fastestPathAvailable();
+    const struct
+    {
+        const char* value;
+        FastPath expected;
+    } cases[] = {{nullptr, fastest},  {"sse2", FastPath::sse2}, {"avx2", std::min(FastPath::avx2, fastest)},
+                 {"avx512", fastest}, {"AVX2", fastest},        {"", fastest}};
+
+    for (const auto& c : cases)
+    {
+        if (c.value == nullptr)
+            unsetenv("ZORO_FAST_PATH");
+        else
+            setenv("ZORO_FAST_PATH", c.value, 1);
+        EXPECT_EQ(CompressorChain().fastPath, c.expected) << (c.value == nullptr ? "unset" : c.value);
+    }
+    unsetenv("ZORO_FAST_PATH");
+}
 } // namespace

@@ -1,5 +1,7 @@
-// A NaN or infinite input sample must not keep the output NaN: the chain resets any state that has become
-// non-finite at the end of the block, and finite input is processed exactly as without that repair.
+// Non-finite and absurd values from outside: a NaN or infinite input sample counts as silence where it
+// enters the chain, finite input beyond any real signal is limited, and a sample rate below 1 kHz runs the
+// chain at its initial rate. Behind these, any state that still becomes non-finite is reset at the end of
+// the block; finite input is processed exactly as without that repair.
 #include "ChainTestSupport.h"
 
 #include <limits>
@@ -51,27 +53,74 @@ class NonFiniteInput : public ::testing::TestWithParam<PoisonCase>
 };
 } // namespace
 
-TEST(NonFiniteInput, WithoutTheRepairOneNanSamplePoisonsBothChannelsForEver)
-{
-    const auto settings = heavySettings();
-    CompressorChain chain;
-    chain.prepare(48000.0, 512, settings);
-    auto buffer = makeBuffer(2, 512 * 20, 48000.0);
-    buffer.setSample(0, 700, kNaN);
+// The reference form without its repair and the fast form (whose repair then finds nothing to do).
+using ChainForm = void (CompressorChain::*)(float* const*, int, int, const ChainSettings&);
 
+struct NamedForm
+{
+    const char* name;
+    ChainForm form;
+};
+
+constexpr NamedForm kForms[] = {{"reference", &CompressorChain::processWithoutRepair},
+                                {"fast", &CompressorChain::processFast}};
+
+// Runs the buffer through a fresh chain in one form, in blocks.
+void processWithForm(ChainForm form, SampleBuffer& buffer, int blockSize, const ChainSettings& settings)
+{
+    CompressorChain chain;
+    chain.prepare(48000.0, blockSize, settings);
     ScopedNoDenormals noDenormals;
-    for (int start = 0; start < buffer.getNumSamples(); start += 512)
+    for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
     {
-        SampleBuffer block(buffer.getArrayOfWritePointers(), 2, start, 512);
-        chain.processWithoutRepair(block.getArrayOfWritePointers(), 2, 512, settings);
+        const int length = std::min(blockSize, buffer.getNumSamples() - start);
+        SampleBuffer block(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
+        (chain.*form)(block.getArrayOfWritePointers(), block.getNumChannels(), length, settings);
     }
-    // Long after the input is clean again, both channels are still NaN.
-    EXPECT_TRUE(std::isnan(buffer.getSample(0, buffer.getNumSamples() - 1)));
-    EXPECT_TRUE(std::isnan(buffer.getSample(1, buffer.getNumSamples() - 1)));
-    EXPECT_TRUE(std::isnan(chain.channelGain[1]));
 }
 
-TEST_P(NonFiniteInput, OutputIsFiniteAgainFromTheNextBlock)
+// One input sample replaced by an outside value, and by what the chain must take it for.
+struct EntryCase
+{
+    const char* name;
+    int numChannels;
+    int channel;
+    float value;
+    float takenAs;
+    int blockSize;
+};
+
+TEST(NonFiniteInput, ANonFiniteOrAbsurdSampleCountsAsSilenceOrTheBoundWhereItEnters)
+{
+    constexpr float kBound = 1.0e15f;
+    constexpr float kLargest = std::numeric_limits<float>::max();
+    const EntryCase cases[] = {
+        {"NaN in the left channel", 2, 0, kNaN, 0.0f, 512},
+        {"NaN in the right channel, one 64k block", 2, 1, kNaN, 0.0f, 65536},
+        {"+inf in the left channel", 2, 0, kInfinity, 0.0f, 512},
+        {"-inf in the right channel", 2, 1, -kInfinity, 0.0f, 64},
+        {"NaN, mono", 1, 0, kNaN, 0.0f, 300},
+        {"3e38 in the left channel", 2, 0, 3.0e38f, kBound, 512},
+        {"-largest float in the right channel, one 64k block", 2, 1, -kLargest, -kBound, 65536},
+        {"2e15, mono", 1, 0, 2.0e15f, kBound, 512},
+    };
+    const auto settings = heavySettings();
+    for (const auto& form : kForms)
+        for (const auto& entry : cases)
+        {
+            auto outside = makeBuffer(entry.numChannels, 48000, 48000.0);
+            auto expected = outside;
+            outside.setSample(entry.channel, 12345, entry.value);
+            expected.setSample(entry.channel, 12345, entry.takenAs);
+
+            processWithForm(form.form, outside, entry.blockSize, settings);
+            processWithForm(form.form, expected, entry.blockSize, settings);
+            EXPECT_TRUE(allFinite(outside)) << form.name << ", " << entry.name;
+            EXPECT_TRUE(bitIdentical(outside, expected)) << form.name << ", " << entry.name;
+        }
+}
+
+TEST_P(NonFiniteInput, EveryBlockStaysFinite)
 {
     const PoisonCase poison = GetParam();
     const auto settings = heavySettings();
@@ -95,10 +144,7 @@ TEST_P(NonFiniteInput, OutputIsFiniteAgainFromTheNextBlock)
 
         EXPECT_TRUE(std::isfinite(chain.getInputPeakHold())) << "block " << block;
         EXPECT_TRUE(std::isfinite(chain.getOutputPeakHold())) << "block " << block;
-        if (block != poisonedBlock)
-        {
-            EXPECT_TRUE(blockFinite(buffer, block * blockSize, blockSize)) << "block " << block;
-        }
+        EXPECT_TRUE(blockFinite(buffer, block * blockSize, blockSize)) << "block " << block;
     }
 
     // The repaired chain is fully finite and compressing normally again.
@@ -154,6 +200,37 @@ TEST(NonFiniteInput, TheRepairResetsOnlyThePoisonedStateToItsPreparedValue)
     expectSameState(poisoned, chain);
 }
 
+// The end of every block repairs state that has become non-finite whatever its cause, in both forms: one
+// member of each kind poisoned, and a delay line, which the next block's DC blocker then reads.
+TEST(NonFiniteInput, EveryBlockEndsWithPoisonedStateRepaired)
+{
+    const auto settings = heavySettings();
+    for (const auto form : {&CompressorChain::process, &CompressorChain::processFast})
+    {
+        CompressorChain chain;
+        chain.prepare(48000.0, 512, settings);
+        auto warmUp = makeBuffer(2, 4096, 48000.0);
+        processInBlocks(chain, warmUp, 512, settings);
+
+        chain.sidechainHighPass[1] = kNaN;
+        chain.slowEnvelope = kInfinity;
+        chain.smoothedPunch = kNaN;
+        chain.delayLines[0][3] = kNaN;
+        EXPECT_TRUE(chain.hasNonFiniteState());
+
+        ScopedNoDenormals noDenormals;
+        for (int block = 0; block < 2; ++block)
+        {
+            auto buffer = makeBuffer(2, 512, 48000.0);
+            (chain.*form)(buffer.getArrayOfWritePointers(), 2, 512, settings);
+            EXPECT_FALSE(chain.hasNonFiniteState()) << "block " << block;
+        }
+        for (const auto& line : chain.delayLines)
+            EXPECT_TRUE(std::all_of(line.begin(), line.end(), [](float v) { return std::isfinite(v); }));
+        EXPECT_EQ(chain.smoothedPunch, 1.0f);
+    }
+}
+
 TEST(NonFiniteInput, FiniteInputIsProcessedExactlyAsWithoutTheRepair)
 {
     // Extreme but finite material: loud, tiny, silent and denormal stretches, at full drive.
@@ -195,5 +272,18 @@ TEST(NonFiniteInput, FiniteInputIsProcessedExactlyAsWithoutTheRepair)
         EXPECT_TRUE(bitIdentical(a, b));
         EXPECT_TRUE(allFinite(a));
         expectSameState(repaired, plain);
+    }
+}
+
+TEST(BadSampleRate, OneKilohertzAndAboveAreRatesOfTheirOwn)
+{
+    for (const double rate : {1000.0, 8000.0, 384000.0})
+    {
+        CompressorChain chain;
+        chain.prepare(rate, 64, ChainSettings{});
+        EXPECT_EQ(chain.currentSampleRate, rate);
+        auto buffer = makeBuffer(2, 4096, rate);
+        processInBlocks(chain, buffer, 64, ChainSettings{});
+        EXPECT_TRUE(allFinite(buffer)) << "rate " << rate;
     }
 }

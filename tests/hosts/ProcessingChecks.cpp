@@ -5,6 +5,8 @@
 
 using namespace zoro;
 
+#include <limits>
+
 namespace
 {
 constexpr double kSampleRates[] = {8000.0, 44100.0, 48000.0, 96000.0, 192000.0, 384000.0};
@@ -177,6 +179,41 @@ void checkAutomation(PluginUnderTest& plugin, ValidationReport& report)
     report.record(plugin.format(), "automation inside blocks", check);
 }
 
+void checkNonFiniteParameters(PluginUnderTest& plugin, ValidationReport& report)
+{
+    ValidationReport::Check check;
+    juce::String error;
+    auto instance = plugin.create(48000.0, 512, error);
+    if (!check.expect(instance != nullptr, error))
+        return report.record(plugin.format(), "NaN parameter values", check);
+
+    // A misbehaving host sends NaN for one parameter at a time, for a second each, then a finite value
+    // again: the output stays finite throughout.
+    auto audio = makeProgramme(2, 48000 * 10, 48000.0, 10);
+    int start = 0;
+    for (const auto& spec : kParameters)
+    {
+        auto* parameter = findOwnParameter(*instance, spec);
+        if (!check.expect(parameter != nullptr, juce::String("no ") + spec.id))
+            continue;
+        const float before = parameter->getValue();
+        for (const float value : {std::numeric_limits<float>::quiet_NaN(), before})
+        {
+            parameter->setValue(value);
+            for (const int end = juce::jmin(start + 24000, audio.getNumSamples()); start < end; start += 512)
+            {
+                juce::AudioBuffer<float> block(audio.getArrayOfWritePointers(), 2, start,
+                                               juce::jmin(512, end - start));
+                plugin.process(*instance, block);
+                check.expect(findBadSample(block).isEmpty(),
+                             findBadSample(block) + " with " + spec.id + " at " + juce::String(value));
+            }
+        }
+    }
+    check.detail = "each parameter NaN for half a second, then finite again";
+    report.record(plugin.format(), "NaN parameter values", check);
+}
+
 void checkProgramSwitching(PluginUnderTest& plugin, ValidationReport& report)
 {
     ValidationReport::Check check;
@@ -273,6 +310,7 @@ void runProcessingChecks(PluginUnderTest& plugin, ValidationReport& report)
     checkRateChanges(plugin, report);
     checkSilence(plugin, report);
     checkAutomation(plugin, report);
+    checkNonFiniteParameters(plugin, report);
     checkProgramSwitching(plugin, report);
     checkBypass(plugin, report);
 }

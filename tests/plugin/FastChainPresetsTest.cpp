@@ -47,6 +47,5 @@ TEST_P(FastChainEquivalence, ParameterChangesMidStream)
     expectEquivalent(scenarios);
 }
 
-INSTANTIATE_TEST_SUITE_P(Builds, FastChainEquivalence, ::testing::Values(FastPath::sse2, FastPath::avx2),
-                         buildName);
+INSTANTIATE_TEST_SUITE_P(Builds, FastChainEquivalence, kBuilds, buildName);
 } // namespace

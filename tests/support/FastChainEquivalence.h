@@ -1,11 +1,12 @@
 #pragma once
 
 // The fast form of the chain against the reference form: the same input through two chains, one with
-// process() and one with processFast(), must give the same output within 1e-5 sample by sample; for each
-// build of the fast form that the processor can run. The chain's own tests (tests/dsp) and the factory
-// presets' (tests/plugin) both run their scenarios through this fixture.
+// process() and one with processFast(), must give the same output within 1e-5 sample by sample (relative
+// to samples above full scale); for each build of the fast form that the processor can run. The chain's own
+// tests (tests/dsp) and the factory presets' (tests/plugin) both run their scenarios through this fixture.
 #include "dsp/CompressorChain.h"
 
+#include "FastChainBuilds.h"
 #include "SampleBuffer.h"
 #include "TestSignals.h"
 
@@ -18,15 +19,6 @@
 #include <limits>
 #include <string>
 #include <vector>
-
-namespace zoro
-{
-// The builds by name, in test names and messages.
-inline void PrintTo(CompressorChain::FastPath path, std::ostream* out)
-{
-    *out << (path == CompressorChain::FastPath::avx2 ? "avx2" : "sse2");
-}
-} // namespace zoro
 
 namespace fastchaintest
 {
@@ -112,9 +104,16 @@ struct Difference
     std::string where;
 };
 
-inline bool sameOrBothNaN(float a, float b)
+// |a - b|, relative above full scale: absurd input can leave samples and peak holds far above it for a
+// few milliseconds, until the clipper's gain has fallen, and there 1e-5 is below one ulp. 0 when both
+// are the same or NaN, infinite when only one is NaN.
+inline float differenceOf(float a, float b)
 {
-    return a == b || (std::isnan(a) && std::isnan(b));
+    if (a == b || (std::isnan(a) && std::isnan(b)))
+        return 0.0f;
+    if (std::isnan(a) || std::isnan(b))
+        return std::numeric_limits<float>::infinity();
+    return std::abs(a - b) / std::max(1.0f, std::abs(a));
 }
 
 // Runs the material through both forms in blocks and returns the largest difference sample by sample
@@ -152,12 +151,8 @@ inline Difference compareForms(const Scenario& scenario, const SampleBuffer& inp
         for (int ch = 0; ch < a.getNumChannels(); ++ch)
             for (int n = start; n < start + length; ++n)
             {
-                const float x = a.getSample(ch, n), y = b.getSample(ch, n);
+                const float d = differenceOf(a.getSample(ch, n), b.getSample(ch, n));
                 ++difference.samples;
-                if (sameOrBothNaN(x, y))
-                    continue;
-                const float d =
-                    std::isnan(x) || std::isnan(y) ? std::numeric_limits<float>::infinity() : std::abs(x - y);
                 if (!(d <= difference.largest))
                 {
                     difference.largest = d;
@@ -165,13 +160,11 @@ inline Difference compareForms(const Scenario& scenario, const SampleBuffer& inp
                 }
             }
         difference.largest =
-            std::max({difference.largest, std::abs(reference.getInputPeakHold() - fast.getInputPeakHold()),
-                      std::abs(reference.getOutputPeakHold() - fast.getOutputPeakHold())});
+            std::max({difference.largest, differenceOf(reference.getInputPeakHold(), fast.getInputPeakHold()),
+                      differenceOf(reference.getOutputPeakHold(), fast.getOutputPeakHold())});
     }
     return difference;
 }
-
-using FastPath = CompressorChain::FastPath;
 
 class FastChainEquivalence : public ::testing::TestWithParam<FastPath>
 {
@@ -185,8 +178,9 @@ protected:
 
     void SetUp() override
     {
-        if (GetParam() == FastPath::avx2 && CompressorChain::fastestPathAvailable() != FastPath::avx2)
-            GTEST_SKIP() << "this processor has no AVX2 and FMA";
+        if (!CompressorChain::isAvailable(GetParam()))
+            GTEST_SKIP() << "this processor cannot run the " << CompressorChain::nameOf(GetParam())
+                         << " build";
     }
 
     CompressorChain makeFastChain() const
@@ -212,9 +206,4 @@ protected:
     inline static float largestOverall = 0.0f;
 };
 
-// The builds by name, for the parameterised test names ("Builds/FastChainEquivalence.X/avx2").
-inline std::string buildName(const ::testing::TestParamInfo<FastPath>& build)
-{
-    return ::testing::PrintToString(build.param);
-}
 } // namespace fastchaintest

@@ -1,6 +1,6 @@
 #include "Loudness.h"
 
-#include "dsp/FastMathAvx2.h"
+#include "dsp/CompressorChain.h"
 
 #include <algorithm>
 #include <cmath>
@@ -86,11 +86,10 @@ void weighFramesSse2(const std::array<const float*, 4>& lanes, int start, int co
     weighFrames(lanes, start, count, w, history, energy);
 }
 
-ZORO_TARGET_AVX2 __attribute__((flatten)) void weighFramesAvx2(const std::array<const float*, 4>& lanes,
-                                                               int start, int count,
-                                                               const LoudnessMeter::Weighting& w,
-                                                               std::array<std::array<double, 4>, 6>& history,
-                                                               std::array<double, 4>& energy)
+__attribute__((target("avx2,fma"), flatten)) void
+weighFramesAvx2(const std::array<const float*, 4>& lanes, int start, int count,
+                const LoudnessMeter::Weighting& w, std::array<std::array<double, 4>, 6>& history,
+                std::array<double, 4>& energy)
 {
     weighFrames(lanes, start, count, w, history, energy);
 }
@@ -239,7 +238,7 @@ LoudnessMeter::LoudnessMeter(int channels, double sampleRate, int maximumBlockSi
       silence(channels == 1 ? (size_t)maximumBlockSize : 0u),
       subBlockLength(juce::jmax(1, (int)std::lround(sampleRate / 10.0))),
       inputPeak(channels, sampleRate, maximumBlockSize), outputPeak(channels, sampleRate, maximumBlockSize),
-      useAvx2(zoro::FastMath::Avx2::isSupported())
+      useAvx2(zoro::CompressorChain::isAvailable(zoro::CompressorChain::FastPath::avx2))
 {
     const auto pi = juce::MathConstants<double>::pi;
     auto k = std::tan(pi * kShelfFrequency / sampleRate);

@@ -124,28 +124,34 @@ juce::Result SafeOutputFile::create()
     if (target.existsAsFile() && !target.hasWriteAccess())
         return juce::Result::fail(cannotWrite + "the file is read-only");
 
+    // The name is registered before the file is made, so that a stop signal arriving at any moment after
+    // the file appears finds it and removes it.
     thread_local std::mt19937 random{std::random_device{}()};
-    for (int attempt = 0; attempt < 100 && descriptor < 0; ++attempt)
+    int error = EEXIST;
+    for (int attempt = 0; attempt < 100 && descriptor < 0 && error == EEXIST; ++attempt)
     {
         temporaryPath = temporaryName(target, random);
+        registration = registerTemporaryFile(temporaryPath.c_str());
+        if (registration < 0)
+        {
+            temporaryPath.clear();
+            return juce::Result::fail(cannotWrite + "too many files are being written at once");
+        }
         descriptor = ::open(temporaryPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (descriptor < 0 && errno != EEXIST)
-            break;
+        if (descriptor < 0)
+        {
+            error = errno;
+            unregisterTemporaryFile(registration);
+            registration = -1;
+        }
     }
     if (descriptor < 0)
     {
-        const auto error = errno;
         temporaryPath.clear();
         return juce::Result::fail(cannotWrite + "cannot create a file in " + quoted(folder) + " (" +
                                   systemError(error) + ")");
     }
 
-    registration = registerTemporaryFile(temporaryPath.c_str());
-    if (registration < 0)
-    {
-        discard();
-        return juce::Result::fail(cannotWrite + "too many files are being written at once");
-    }
     buffer.resize(kBufferSize);
     return juce::Result::ok();
 }

@@ -18,8 +18,8 @@ const std::atomic<bool>& stopRequested();
 // allocation. There is room for more files than the tool ever writes at once.
 inline constexpr int kMaximumTemporaryFiles = 1024;
 
-// Registers the path of a temporary file that exists; returns the registration, or -1 when there is no
-// room or the path is too long.
+// Registers the path of a temporary file, before the file is made; returns the registration, or -1 when
+// there is no room or the path is too long.
 int registerTemporaryFile(const char* path);
 // Forgets a registration, once the file has been renamed into place or removed.
 void unregisterTemporaryFile(int registration);

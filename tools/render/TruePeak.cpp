@@ -1,6 +1,6 @@
 #include "TruePeak.h"
 
-#include "dsp/FastMathAvx2.h"
+#include "dsp/CompressorChain.h"
 
 #include <cmath>
 #include <cstring>
@@ -106,8 +106,8 @@ float filterPeakSse2(const float* x, const float* coefficients, int phases, int 
     return filterPeak<Float4>(x, coefficients, phases, outputs);
 }
 
-ZORO_TARGET_AVX2 __attribute__((flatten)) float filterPeakAvx2(const float* x, const float* coefficients,
-                                                               int phases, int outputs)
+__attribute__((target("avx2,fma"), flatten)) float filterPeakAvx2(const float* x, const float* coefficients,
+                                                                  int phases, int outputs)
 {
     return filterPeak<Float8>(x, coefficients, phases, outputs);
 }
@@ -127,7 +127,7 @@ float highestMagnitude(const float* samples, int count)
 TruePeakMeter::TruePeakMeter(int numChannels, double sampleRate, int maximumBlockSize)
     : factor(interpolationFactor(sampleRate)), coefficients(interpolationFilter(factor)),
       history((size_t)numChannels, std::vector<float>((size_t)(kTaps - 1 + kStep - 1 + maximumBlockSize))),
-      useAvx2(zoro::FastMath::Avx2::isSupported())
+      useAvx2(zoro::CompressorChain::isAvailable(zoro::CompressorChain::FastPath::avx2))
 {
     for (int phase = 0; phase < factor; ++phase)
     {
