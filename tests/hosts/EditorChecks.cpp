@@ -277,21 +277,35 @@ void runZoomAndMeterCheck(PluginUnderTest& plugin, juce::AudioPluginInstance& in
     PluginHostHarness::pumpMessages(1000);
     expectSize(890, 310, "meters on at 100 %");
 
-    // Editor pixels: the gain reduction's track left of the logo, the levels' bars right of it.
-    const auto origin = instance.getActiveEditor()->getScreenPosition();
-    const auto shot = grabScreen(instance.getActiveEditor()->getScreenBounds());
+    // Editor pixels: the gain reduction's track left of the logo, the levels' bars right of it. On a busy
+    // machine the window manager may still be placing the window, so the screen is read until both show
+    // (or 10 s pass).
     const auto amber = [](juce::Colour c)
     { return c.getRed() > 0xa0 && c.getGreen() > 0x50 && c.getBlue() < 0x70; };
     const auto red = [](juce::Colour c)
     { return c.getRed() > 0xa0 && c.getGreen() < 0x60 && c.getBlue() < 0x40; };
-    check.expect(countPixels(shot, {56.0f, 60.0f, 240.0f, 40.0f}, 1.0f, amber) > 100,
-                 "no gain reduction bar shown");
-    check.expect(countPixels(shot, {660.0f, 20.0f, 130.0f, 150.0f}, 1.0f, red) > 100, "no level bars shown");
+    auto barShown = false;
+    auto levelsShown = false;
+    waitUntil(
+        [&]
+        {
+            const auto shot = grabScreen(instance.getActiveEditor()->getScreenBounds());
+            barShown = countPixels(shot, {56.0f, 60.0f, 240.0f, 40.0f}, 1.0f, amber) > 100;
+            levelsShown = countPixels(shot, {660.0f, 20.0f, 130.0f, 150.0f}, 1.0f, red) > 100;
+            return barShown && levelsShown;
+        },
+        10000);
+    check.expect(barShown, "no gain reduction bar shown");
+    check.expect(levelsShown, "no level bars shown");
+    // Where the editor is now: the window manager may still move the window after it first shows (to
+    // make room for its title bar), so each click and each look asks again.
+    const auto origin = [&instance] { return instance.getActiveEditor()->getScreenPosition(); };
 
     // The settings button (its panel is dark where the control band was gold), then the 150 % button of
     // the panel's display row. A click the window has not answered within 2 s is given again.
     const auto settingsPanelShown = [&] {
-        return grabScreen({origin.x + 620, origin.y + 200, 1, 1}).getPixelAt(0, 0).getBrightness() < 0.15f;
+        return grabScreen({origin().x + 620, origin().y + 200, 1, 1}).getPixelAt(0, 0).getBrightness() <
+               0.15f;
     };
     const auto zoomed = [&] {
         return std::abs(editorSize().getWidth() - 1335) <= 1 && std::abs(editorSize().getHeight() - 465) <= 1;
@@ -299,7 +313,7 @@ void runZoomAndMeterCheck(PluginUnderTest& plugin, juce::AudioPluginInstance& in
     const auto clickUntil = [&](juce::Point<int> at, const std::function<bool()>& done)
     {
         for (int attempt = 0; attempt < 3 && !done(); ++attempt)
-            check.expect(clickOnScreen(origin + at), "xdotool failed") && waitUntil(done, 2000);
+            check.expect(clickOnScreen(origin() + at), "xdotool failed") && waitUntil(done, 2000);
         return done();
     };
 
