@@ -15,7 +15,7 @@ test_packages=(
     clang-22 libclang-rt-22-dev
 )
 bench_packages=(
-    lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins
+    lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins x11-utils
 )
 sanitize_packages=(
     clang-14 libclang-rt-14-dev
