@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Writes PNG pictures of the editor into BUILD_DIR/screenshots: the front panel, the settings
-# panel and the update banner, each with the assets and (where a private mount namespace is
-# available) with every asset missing. Usage: scripts/screenshots.sh [BUILD_DIR]
+# panel, the update banner, the front panel with the meters on under programme material and the
+# editor at 200 %, each with the assets and (where a private mount namespace is available) with
+# every asset missing. Usage: scripts/screenshots.sh [BUILD_DIR]
 set -euo pipefail
 build_dir=$(cd "${1:-build}" && pwd)
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
@@ -12,11 +13,12 @@ cmake --build "$build_dir" --target zororeva-vevu-screenshots >/dev/null
 mkdir -p "$output"
 
 # Away from the source tree, so the working directory offers no assets of its own; no update
-# service is asked.
+# service is asked, and the user's own editor preferences stay out of it.
 workdir=$(mktemp -d)
 trap 'rm -rf "$workdir"' EXIT
 cd "$workdir"
 export ZORO_UPDATE_SERVERS=http://127.0.0.1:9
+export HOME="$workdir/home"
 
 display=()
 if [ -z "${DISPLAY:-}" ]; then

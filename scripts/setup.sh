@@ -16,7 +16,7 @@ test_packages=(
     ardour
 )
 bench_packages=(
-    lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins
+    lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins x11-utils
 )
 sanitize_packages=(
     clang-14 libclang-rt-14-dev

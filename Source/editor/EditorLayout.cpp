@@ -1,5 +1,7 @@
 #include "editor/EditorLayout.h"
 
+#include "base/KnobTable.h"
+
 namespace zoro::EditorLayout
 {
 PanelGeometry panelGeometry(int width, int height)
@@ -37,29 +39,41 @@ FrontPanelLayout frontPanelLayout(int width, int height)
     const auto rowTop = bandTop + std::max(0, (bandHeight - 132) / 2);
     const auto rowX = std::max(0, (std::max(0, width - 48) - 760) / 2);
 
-    struct KnobPlace
-    {
-        int x, yOffset, size;
-    };
-
     // Knob index order; the four processing knobs run compress, punch, crush, mix from the left
     // and the smaller input and output knobs sit together on the right, 6 pixels lower.
-    constexpr std::array<KnobPlace, kNumKnobs> places{{
-        {590, 21, 100}, // input
-        {106, 15, 112}, // compress
-        {220, 15, 112}, // punch
-        {334, 15, 112}, // crush
-        {677, 21, 100}, // output
-        {448, 15, 112}, // mix
-    }};
+    constexpr std::array<int, kNumKnobs> knobX{{590, 106, 220, 334, 677, 448}};
 
-    for (size_t i = 0; i < places.size(); ++i)
+    for (size_t i = 0; i < knobX.size(); ++i)
     {
-        const auto& place = places[i];
-        layout.knobs[i] = {rowX + place.x, rowTop + place.yOffset, place.size, place.size};
-        layout.captions[i] = {rowX + place.x, rowTop + 15, place.size, 16};
+        const auto small = kKnobTable[i].size == KnobSize::small;
+        const auto size = small ? 100 : 112;
+        const auto x = rowX + knobX[i];
+        layout.knobs[i] = {x, rowTop + (small ? 21 : 15), size, size};
+        layout.captions[i] = {x, rowTop + 15, size, 16};
     }
 
+    return layout;
+}
+
+MeterLayout meterLayout(int width, int height)
+{
+    const auto geometry = panelGeometry(width, height);
+    const auto screen = geometry.screen();
+    const auto logo = logoBounds(geometry).toNearestInt();
+    const auto front = frontPanelLayout(width, height);
+
+    // Clear of the logo, or of the wider product name drawn in its place when the logo is missing: both
+    // stay within 150 pixels of the window's middle.
+    MeterLayout layout;
+    const auto left = screen.getX() + 18;
+    const auto right = std::min(logo.getX() - 18, screen.getCentreX() - 150);
+    layout.gainReduction = {left, logo.getCentreY() - 25, std::max(0, right - left), 50};
+
+    // Centred over the input and output knobs, its two 50-pixel columns (IN over INPUT, OUT over
+    // OUTPUT) 16 apart.
+    const auto knobsCentre =
+        (front.knobs[inputGainIndex].getCentreX() + front.knobs[outputGainIndex].getCentreX()) / 2;
+    layout.levels = {knobsCentre - 60, screen.getY() + 12, 120, std::max(0, screen.getHeight() - 24)};
     return layout;
 }
 
@@ -92,6 +106,25 @@ LearnRowsLayout learnRowsLayout(int height)
         layout.labels[index] = {44 + columnX, top, 130, 28};
         layout.buttons[index] = {182 + columnX, top + 3, 60, 22};
     }
+
+    return layout;
+}
+
+DisplayRowLayout displayRowLayout(int height)
+{
+    const auto rows = learnRowsLayout(height);
+    const auto headingTop = rows.labels[kNumKnobs - 1].getBottom() + 8;
+    const auto rowTop = headingTop + 18;
+
+    // The same columns as the learn rows.
+    DisplayRowLayout layout;
+    layout.heading = {44, headingTop, 348, 16};
+    layout.metersLabel = {44, rowTop, 130, 28};
+    layout.metersSwitch = {182, rowTop + 3, 60, 22};
+    layout.zoomLabel = {262, rowTop, 130, 28};
+
+    for (size_t i = 0; i < layout.zoomButtons.size(); ++i)
+        layout.zoomButtons[i] = {400 + 48 * static_cast<int>(i), rowTop + 3, 44, 22};
 
     return layout;
 }

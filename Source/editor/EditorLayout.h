@@ -50,6 +50,16 @@ struct FrontPanelLayout
 
 FrontPanelLayout frontPanelLayout(int width, int height);
 
+// The meters in the display window, when the user shows them: the gain reduction in the empty part
+// left of the logo, the input and output levels right of it, each column above its knob.
+struct MeterLayout
+{
+    juce::Rectangle<int> gainReduction;
+    juce::Rectangle<int> levels;
+};
+
+MeterLayout meterLayout(int width, int height);
+
 // The settings icon at the top right, shown in both modes.
 juce::Rectangle<int> settingsButtonBounds(int width);
 
@@ -62,6 +72,19 @@ struct LearnRowsLayout
 };
 
 LearnRowsLayout learnRowsLayout(int height);
+
+// The display row of the settings panel, below the learn rows under its own heading: the meters
+// switch in the left column and the size choice (one button per zoom step) in the right one.
+struct DisplayRowLayout
+{
+    juce::Rectangle<int> heading;
+    juce::Rectangle<int> metersLabel;
+    juce::Rectangle<int> metersSwitch;
+    juce::Rectangle<int> zoomLabel;
+    std::array<juce::Rectangle<int>, 4> zoomButtons;
+};
+
+DisplayRowLayout displayRowLayout(int height);
 
 // The painted texts of the settings panel.
 struct SettingsTextLayout

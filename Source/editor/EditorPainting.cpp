@@ -4,6 +4,7 @@
 #include "assets/Assets.h"
 #include "base/Palette.h"
 #include "base/ProductInfo.h"
+#include "editor/EditorFrameCache.h"
 #include "editor/EditorLayout.h"
 #include "editor/PluginEditor.h"
 
@@ -207,17 +208,18 @@ juce::String settingsFooterText()
 
 void ZororevaVevuAudioProcessorEditor::paint(juce::Graphics& g)
 {
-    // At a whole-number pixel scale (1x and 2x displays) the cached picture maps onto the device
-    // pixel for pixel; other scales and vector output get the layers drawn at their own resolution.
+    // The cached picture is drawn at the scale of the device pixels and copied one onto one; vector
+    // output gets the layers drawn.
     auto& context = g.getInternalContext();
     const auto scale = context.getPhysicalPixelScaleFactor();
-    const auto wholeScale = juce::roundToInt(scale);
 
-    if (!context.isVectorDevice() && wholeScale >= 1 && scale == static_cast<float>(wholeScale))
+    if (!context.isVectorDevice() && scale > 0.0f && std::isfinite(scale))
     {
+        const juce::Graphics::ScopedSaveState state(g);
         g.setOpacity(1.0f);
-        g.drawImageTransformed(cachedPanelLayers(wholeScale),
-                               juce::AffineTransform::scale(1.0f / static_cast<float>(wholeScale)));
+        // A fractional offset is rounded to the nearest pixel instead of resampling the picture.
+        g.setImageResamplingQuality(juce::Graphics::lowResamplingQuality);
+        g.drawImageTransformed(cachedPanelLayers(scale), juce::AffineTransform::scale(1.0f / scale));
     }
     else
     {
@@ -228,7 +230,7 @@ void ZororevaVevuAudioProcessorEditor::paint(juce::Graphics& g)
         paintUpdateBanner(g);
 }
 
-const juce::Image& ZororevaVevuAudioProcessorEditor::cachedPanelLayers(int pixelScale)
+const juce::Image& ZororevaVevuAudioProcessorEditor::cachedPanelLayers(float pixelScale)
 {
     auto& cache = panelLayerCache;
     const auto stale = !cache.image.isValid() || cache.pixelScale != pixelScale ||
@@ -240,8 +242,9 @@ const juce::Image& ZororevaVevuAudioProcessorEditor::cachedPanelLayers(int pixel
     {
         // Every pixel is opaque (the ground is solid white), so an RGB image loses nothing and is
         // copied without blending.
-        cache.image = juce::Image(juce::Image::RGB, std::max(1, getWidth() * pixelScale),
-                                  std::max(1, getHeight() * pixelScale), true, juce::SoftwareImageType());
+        const auto pixels = devicePixelBounds(getLocalBounds(), pixelScale);
+        cache.image = juce::Image(juce::Image::RGB, pixels.getWidth(), pixels.getHeight(), true,
+                                  juce::SoftwareImageType());
         cache.pixelScale = pixelScale;
         cache.size = getLocalBounds();
         cache.settingsPanelOpen = settingsPanelOpen;
@@ -249,7 +252,7 @@ const juce::Image& ZororevaVevuAudioProcessorEditor::cachedPanelLayers(int pixel
         cache.inputKnobBounds = inputKnob.getBounds();
 
         juce::Graphics layers(cache.image);
-        layers.addTransform(juce::AffineTransform::scale(static_cast<float>(pixelScale)));
+        layers.addTransform(juce::AffineTransform::scale(pixelScale));
         paintPanelLayers(layers);
     }
 
@@ -348,6 +351,12 @@ void ZororevaVevuAudioProcessorEditor::paintSettingsBackground(juce::Graphics& g
     g.setFont(makeBodyMonoFont(10.0f, juce::Font::plain, 0.01f));
     g.setColour(juce::Colour(0xb29aa2ad));
     g.drawFittedText("Click LEARN, then move a MIDI CC controller to assign it to a knob.", text.hint,
+                     juce::Justification::centredLeft, 1);
+
+    // Our display row's heading, in the subheading's style.
+    g.setFont(makeBodyMonoFont(12.0f, juce::Font::bold, 0.02f));
+    g.setColour(juce::Colour(0xff9aa2ad));
+    g.drawFittedText("DISPLAY", EditorLayout::displayRowLayout(getHeight()).heading,
                      juce::Justification::centredLeft, 1);
 
     g.setFont(makeBodyMonoFont(9.0f, juce::Font::plain, 0.01f));

@@ -24,9 +24,21 @@ float IOLevelMeterComponent::smoothedLevel(float displayed, float target)
 
 void IOLevelMeterComponent::timerCallback()
 {
+    const auto previousInput = displayedInputLevel;
+    const auto previousOutput = displayedOutputLevel;
     displayedInputLevel = smoothedLevel(displayedInputLevel, audioProcessor.getInputLevel());
     displayedOutputLevel = smoothedLevel(displayedOutputLevel, audioProcessor.getOutputLevel());
-    repaint();
+
+    // Still levels cost no repaint, and nothing is painted while the window is minimised: what moved
+    // meanwhile is painted once it shows again.
+    repaintPending =
+        repaintPending || displayedInputLevel != previousInput || displayedOutputLevel != previousOutput;
+
+    if (repaintPending && isShowing())
+    {
+        repaintPending = false;
+        repaint();
+    }
 }
 
 void IOLevelMeterComponent::resized() {}

@@ -47,6 +47,7 @@ private:
     ZororevaVevuAudioProcessor& audioProcessor;
     float displayedInputLevel = 0.0f;
     float displayedOutputLevel = 0.0f;
+    bool repaintPending = false; // moved while the window was minimised
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(IOLevelMeterComponent)
 };

@@ -1,7 +1,9 @@
 #include "editor/PluginEditor.h"
 
 #include "base/ComponentIds.h"
+#include "base/KnobTable.h"
 #include "base/Palette.h"
+#include "editor/EditorFrameCache.h"
 #include "editor/EditorLayout.h"
 #include "plugin/FactoryPresets.h"
 #include "plugin/PluginProcessor.h"
@@ -9,9 +11,9 @@
 
 using namespace zoro;
 
-// The component IDs live below the parameter table that sets the number of knobs.
-static_assert(ComponentIds::kKnobs.size() == (std::size_t)kNumKnobs &&
-              ComponentIds::kMidiLearnButtons.size() == (std::size_t)kNumKnobs);
+// The knob table lives below the parameter table whose first six parameters its rows drive.
+static_assert(kKnobTable.size() == static_cast<std::size_t>(kNumKnobs));
+static_assert(ComponentIds::kZoomButtons.size() == kZoomPercentages.size());
 
 namespace
 {
@@ -31,19 +33,6 @@ constexpr int kTooltipDelayMs = 450;
 constexpr int kValueBubbleHoverTimeoutMs = 2000;
 constexpr int kKnobDragSensitivityPixels = 140;
 
-// Knob index order: input, compress, punch, crush, output, mix.
-constexpr std::array<const char*, kNumKnobs> kCaptions{
-    {"INPUT", "COMPRESS", "PUNCH", "CRUSH", "OUTPUT", "MIX"}};
-
-constexpr std::array<const char*, kNumKnobs> kKnobTooltips{{
-    "Adjust input drive into the compressor stage",
-    "Controls overall compression amount (threshold + ratio)",
-    "Shape transients: lower is smoother, higher is snappier",
-    "Add harmonic saturation and grit",
-    "Set final output/makeup gain",
-    "Blend dry and compressed signals (parallel compression)",
-}};
-
 int presetItemIdFor(int factoryPresetIndex)
 {
     return factoryPresetIndex < 0 ? kCustomPresetItemId : factoryPresetIndex + kFirstFactoryItemId;
@@ -51,7 +40,8 @@ int presetItemIdFor(int factoryPresetIndex)
 } // namespace
 
 ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuAudioProcessor& processor)
-    : juce::AudioProcessorEditor(processor), audioProcessor(processor), levelMeter(processor)
+    : juce::AudioProcessorEditor(processor), audioProcessor(processor), levelMeter(processor),
+      gainReductionMeter(processor)
 {
     for (auto& button : midiLearnButtons)
         button.setButtonText("LEARN");
@@ -67,17 +57,8 @@ ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuA
     const auto captionList = captions();
     const auto knobList = knobs();
 
-    for (size_t i = 0; i < knobList.size(); ++i)
-        setUpKnob(*knobList[i], *captionList[i], kCaptions[i]);
-
-    for (size_t i = 0; i < knobList.size(); ++i)
-        knobList[i]->setComponentID(ComponentIds::kKnobs[i]);
-
-    for (size_t i = 0; i < knobList.size(); ++i)
-    {
-        knobList[i]->setTooltip(kKnobTooltips[i]);
-        captionList[i]->setTooltip(kKnobTooltips[i]);
-    }
+    for (size_t i = 0; i < kKnobTable.size(); ++i)
+        setUpKnob(*knobList[i], *captionList[i], kKnobTable[i]);
 
     setUpPresetBox();
     addAndMakeVisible(presetBox);
@@ -100,13 +81,12 @@ ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuA
     // Bound only now that every control is configured, so each takes its parameter's range, value text
     // and double-click default.
     auto& state = audioProcessor.apvts;
-    inputAttachment = std::make_unique<SliderAttachment>(state, kParameters[inputGainIndex].id, inputKnob);
-    compressAttachment =
-        std::make_unique<SliderAttachment>(state, kParameters[compressIndex].id, compressKnob);
-    punchAttachment = std::make_unique<SliderAttachment>(state, kParameters[punchIndex].id, punchKnob);
-    crushAttachment = std::make_unique<SliderAttachment>(state, kParameters[crushIndex].id, crushKnob);
-    outputAttachment = std::make_unique<SliderAttachment>(state, kParameters[outputGainIndex].id, outputKnob);
-    mixAttachment = std::make_unique<SliderAttachment>(state, kParameters[mixIndex].id, mixKnob);
+    const auto attachmentList = sliderAttachments();
+
+    // Knob i drives parameter i.
+    for (size_t i = 0; i < kKnobTable.size(); ++i)
+        *attachmentList[i] = std::make_unique<SliderAttachment>(state, kParameters[i].id, *knobList[i]);
+
     bypassAttachment =
         std::make_unique<ButtonAttachment>(state, kParameters[bypassIndex].id, bypassLedButton);
 
@@ -118,14 +98,21 @@ ZororevaVevuAudioProcessorEditor::ZororevaVevuAudioProcessorEditor(ZororevaVevuA
     settingsButton.addListener(this);
     addAndMakeVisible(settingsButton);
 
-    for (int i = 0; i < kNumKnobs; ++i)
-        setUpLearnRow(i, kCaptions[static_cast<size_t>(i)]);
+    for (size_t i = 0; i < kKnobTable.size(); ++i)
+        setUpLearnRow(midiLearnButtons[i], midiLearnLabels[i], kKnobTable[i]);
 
-    for (size_t i = 0; i < midiLearnButtons.size(); ++i)
-        midiLearnButtons[i].setComponentID(ComponentIds::kMidiLearnButtons[i]);
+    // Our additions lie above every specified child.
+    addChildComponent(gainReductionMeter);
+    setUpDisplayRow();
+    preferences = loadEditorPreferences(getEditorPreferencesFile());
+    frameCache = new EditorFrameCache(*this);
+    setCachedComponentImage(frameCache);
+    // Every pixel is painted (the ground is solid white): the window need not paint what lies under it.
+    setOpaque(true);
 
     refreshMidiLearnButtons();
     setSize(EditorLayout::kEditorWidth, EditorLayout::kEditorHeight);
+    applyPreferences(preferences);
     beginUpdateCheck();
     startTimer(kRefreshIntervalMs);
 }
@@ -143,6 +130,100 @@ ZororevaVevuAudioProcessorEditor::~ZororevaVevuAudioProcessorEditor()
     setLookAndFeel(nullptr);
 }
 
+void ZororevaVevuAudioProcessorEditor::setUpDisplayRow()
+{
+    const auto setUpLabel = [this](juce::Label& label, const char* text)
+    {
+        label.setText(text, juce::dontSendNotification);
+        label.setJustificationType(juce::Justification::centredLeft);
+        label.setColour(juce::Label::textColourId, kLearnTextOff);
+        addChildComponent(label);
+    };
+
+    const auto setUpChoice = [this](juce::TextButton& button, const char* id, const juce::String& tooltip)
+    {
+        button.setComponentID(id);
+        button.setTooltip(tooltip);
+        button.setColour(juce::TextButton::textColourOffId, kLearnTextOff);
+        button.setColour(juce::TextButton::textColourOnId, kLearnTextOn);
+        addChildComponent(button);
+    };
+
+    setUpLabel(metersLabel, "METERS");
+    setUpChoice(metersSwitch, ComponentIds::kMetersSwitch,
+                "Show the gain reduction and the input and output levels in the display");
+    metersSwitch.onClick = [this]
+    {
+        auto chosen = preferences;
+        chosen.metersShown = !chosen.metersShown;
+        preferencesChosen(chosen);
+    };
+
+    setUpLabel(zoomLabel, "SIZE");
+    for (size_t i = 0; i < zoomButtons.size(); ++i)
+    {
+        const auto percent = kZoomPercentages[i];
+        setUpChoice(zoomButtons[i], ComponentIds::kZoomButtons[i],
+                    "Show the editor at " + juce::String(percent) + " %");
+        zoomButtons[i].setButtonText(juce::String(percent) + "%");
+        zoomButtons[i].onClick = [this, percent]
+        {
+            auto chosen = preferences;
+            chosen.zoomPercent = percent;
+            preferencesChosen(chosen);
+        };
+    }
+}
+
+void ZororevaVevuAudioProcessorEditor::preferencesChosen(const EditorPreferences& chosen)
+{
+    if (chosen == preferences)
+        return;
+
+    applyPreferences(chosen);
+    // Not being able to keep the choice (a read-only settings folder) changes nothing in this window.
+    saveEditorPreferences(preferences, getEditorPreferencesFile());
+}
+
+void ZororevaVevuAudioProcessorEditor::applyPreferences(const EditorPreferences& newPreferences)
+{
+    preferences = newPreferences;
+
+    metersSwitch.setToggleState(preferences.metersShown, juce::dontSendNotification);
+    metersSwitch.setButtonText(preferences.metersShown ? "ON" : "OFF");
+    for (size_t i = 0; i < zoomButtons.size(); ++i)
+        zoomButtons[i].setToggleState(kZoomPercentages[i] == preferences.zoomPercent,
+                                      juce::dontSendNotification);
+
+    resized();
+    applyScale();
+}
+
+void ZororevaVevuAudioProcessorEditor::setScaleFactor(float newScale)
+{
+    hostScale = newScale > 0.0f && std::isfinite(newScale) ? newScale : 1.0f;
+    applyScale();
+}
+
+void ZororevaVevuAudioProcessorEditor::applyScale()
+{
+    const auto scale = hostScale * preferences.zoomScale();
+    if (getTransform() == juce::AffineTransform::scale(scale))
+        return;
+
+    // Hosts and the standalone window follow the transformed size; the editor keeps its 890 x 310.
+    juce::AudioProcessorEditor::setScaleFactor(scale);
+
+    // JUCE's LV2 wrapper follows a resize of the editor only, not a new transform: one pixel more and
+    // back tells it (and the host) the new size.
+    if (audioProcessor.wrapperType == juce::AudioProcessor::wrapperType_LV2 &&
+        getParentComponent() != nullptr)
+    {
+        setSize(getWidth() + 1, getHeight());
+        setSize(EditorLayout::kEditorWidth, EditorLayout::kEditorHeight);
+    }
+}
+
 std::array<juce::Slider*, kNumKnobs> ZororevaVevuAudioProcessorEditor::knobs()
 {
     return {&inputKnob, &compressKnob, &punchKnob, &crushKnob, &outputKnob, &mixKnob};
@@ -153,8 +234,15 @@ std::array<juce::Label*, kNumKnobs> ZororevaVevuAudioProcessorEditor::captions()
     return {&inputLabel, &compressLabel, &punchLabel, &crushLabel, &outputLabel, &mixLabel};
 }
 
+std::array<std::unique_ptr<ZororevaVevuAudioProcessorEditor::SliderAttachment>*, kNumKnobs>
+ZororevaVevuAudioProcessorEditor::sliderAttachments()
+{
+    return {&inputAttachment, &compressAttachment, &punchAttachment,
+            &crushAttachment, &outputAttachment,   &mixAttachment};
+}
+
 void ZororevaVevuAudioProcessorEditor::setUpKnob(juce::Slider& knob, juce::Label& caption,
-                                                 const juce::String& captionText)
+                                                 const KnobSpec& spec)
 {
     // A 324-degree sweep with its gap at the bottom.
     constexpr auto pi = juce::MathConstants<float>::pi;
@@ -178,10 +266,14 @@ void ZororevaVevuAudioProcessorEditor::setUpKnob(juce::Slider& knob, juce::Label
     knob.setColour(juce::BubbleComponent::outlineColourId, juce::Colours::transparentBlack);
     addAndMakeVisible(knob);
 
-    caption.setText(captionText, juce::dontSendNotification);
+    caption.setText(spec.caption, juce::dontSendNotification);
     caption.setJustificationType(juce::Justification::centred);
     caption.setColour(juce::Label::textColourId, kKnobLabelDark);
     addAndMakeVisible(caption);
+
+    knob.setComponentID(spec.componentId);
+    knob.setTooltip(spec.tooltip);
+    caption.setTooltip(spec.tooltip);
 }
 
 void ZororevaVevuAudioProcessorEditor::setUpPresetBox()
@@ -202,27 +294,40 @@ void ZororevaVevuAudioProcessorEditor::setUpPresetBox()
     presetBox.onChange = [this] { presetSelected(); };
 }
 
-void ZororevaVevuAudioProcessorEditor::setUpLearnRow(int knobIndex, const juce::String& captionText)
+void ZororevaVevuAudioProcessorEditor::setUpLearnRow(juce::TextButton& button, juce::Label& label,
+                                                     const KnobSpec& spec)
 {
-    auto& button = midiLearnButtons[static_cast<size_t>(knobIndex)];
-    button.setTooltip("Click to learn MIDI CC for " + captionText);
+    button.setTooltip(juce::String("Click to learn MIDI CC for ") + spec.caption);
     button.addListener(this);
     button.setColour(juce::TextButton::textColourOffId, kLearnTextOff);
     button.setColour(juce::TextButton::textColourOnId, kLearnTextOn);
     button.setClickingTogglesState(false);
     addChildComponent(button);
 
-    auto& label = midiLearnLabels[static_cast<size_t>(knobIndex)];
-    label.setText(captionText, juce::dontSendNotification);
+    label.setText(spec.caption, juce::dontSendNotification);
     label.setJustificationType(juce::Justification::centredLeft);
     label.setColour(juce::Label::textColourId, kLearnTextOff);
     addChildComponent(label);
+
+    button.setComponentID(spec.learnButtonId);
 }
 
 void ZororevaVevuAudioProcessorEditor::resized()
 {
     const auto width = getWidth();
     const auto height = getHeight();
+
+    // JUCE's VST3 and LV2 wrappers turn the window's whole pixels back through a fractional scale into a
+    // pixel more than the editor has: that is no new size, and the editor keeps its own.
+    constexpr auto fixedWidth = EditorLayout::kEditorWidth;
+    constexpr auto fixedHeight = EditorLayout::kEditorHeight;
+    if ((width != fixedWidth || height != fixedHeight) && std::abs(width - fixedWidth) <= 1 &&
+        std::abs(height - fixedHeight) <= 1)
+    {
+        setSize(fixedWidth, fixedHeight);
+        return;
+    }
+
     const auto front = EditorLayout::frontPanelLayout(width, height);
 
     settingsButton.setBounds(EditorLayout::settingsButtonBounds(width));
@@ -257,7 +362,18 @@ void ZororevaVevuAudioProcessorEditor::resized()
         midiLearnLabels[i].setVisible(settingsPanelOpen);
     }
 
-    levelMeter.setVisible(false);
+    // The meters show in the display window only when the user asked for them.
+    const auto meters = EditorLayout::meterLayout(width, height);
+    const auto metersVisible = frontVisible && preferences.metersShown;
+    levelMeter.setBounds(meters.levels);
+    levelMeter.setVisible(metersVisible);
+    gainReductionMeter.setBounds(meters.gainReduction);
+    gainReductionMeter.setVisible(metersVisible);
+
+    for (auto* component : std::initializer_list<juce::Component*>{&metersLabel, &metersSwitch, &zoomLabel})
+        component->setVisible(settingsPanelOpen);
+    for (auto& button : zoomButtons)
+        button.setVisible(settingsPanelOpen);
 
     // Closed, the rows keep their last bounds.
     if (settingsPanelOpen)
@@ -269,6 +385,13 @@ void ZororevaVevuAudioProcessorEditor::resized()
             midiLearnLabels[i].setBounds(rows.labels[i]);
             midiLearnButtons[i].setBounds(rows.buttons[i]);
         }
+
+        const auto display = EditorLayout::displayRowLayout(height);
+        metersLabel.setBounds(display.metersLabel);
+        metersSwitch.setBounds(display.metersSwitch);
+        zoomLabel.setBounds(display.zoomLabel);
+        for (size_t i = 0; i < zoomButtons.size(); ++i)
+            zoomButtons[i].setBounds(display.zoomButtons[i]);
     }
 }
 
@@ -277,11 +400,18 @@ void ZororevaVevuAudioProcessorEditor::timerCallback()
     refreshMidiLearnButtons();
     syncPresetBox();
 
-    // The LED follows "bypass" through its attachment; the power knob follows the LED.
+    // The LED follows "bypass" through its attachment; the power knob follows the LED, and the LED,
+    // which shows the power knob's state, is drawn again with it.
     if (powerKnobButton.getToggleState() != bypassLedButton.getToggleState())
+    {
         powerKnobButton.setToggleState(bypassLedButton.getToggleState(), juce::dontSendNotification);
+        bypassLedButton.repaint();
+    }
 
-    repaint();
+    // The whole window, answered from the frame picture, which each control that changed has already
+    // drawn itself into. Nothing is painted while the window is minimised or hidden.
+    if (isShowing())
+        frameCache->repaintFromPicture();
 }
 
 void ZororevaVevuAudioProcessorEditor::refreshMidiLearnButtons()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "editor/EditorPreferences.h"
+#include "editor/GainReductionMeterComponent.h"
 #include "editor/IOLevelMeterComponent.h"
 #include "editor/lookandfeel/LookAndFeel.h"
 #include "plugin/Parameters.h"
@@ -13,6 +15,8 @@ class ZororevaVevuAudioProcessor;
 
 namespace zoro
 {
+class EditorFrameCache;
+struct KnobSpec;
 class UpdateCheckJob;
 struct UpdateCheckResult;
 } // namespace zoro
@@ -21,6 +25,11 @@ struct UpdateCheckResult;
 // knobs, the preset box, the bypass LED and the power knob, and a settings
 // panel for learning MIDI controllers. The settings button switches between the
 // two.
+//
+// Beyond that, each user chooses (on the settings panel, kept in their own
+// preferences file) whether the display window shows the gain reduction and the
+// levels, and at what size the whole editor is shown: the 890 x 310 editor is
+// scaled by the zoom on top of any scale the host asks for.
 class ZororevaVevuAudioProcessorEditor : public juce::AudioProcessorEditor,
                                          public juce::Timer,
                                          public juce::Button::Listener
@@ -47,15 +56,29 @@ public:
     // the window closes.
     void applyUpdateCheckResult(const zoro::UpdateCheckResult& result);
 
+    // The scale the host shows the editor at (a scale that is not a positive number
+    // counts as 1); the zoom the user chose comes on top. Message thread.
+    void setScaleFactor(float newScale) override;
+
+    // What the user chose, as this editor shows it (read from their preferences
+    // file when the editor opened).
+    const zoro::EditorPreferences& getPreferences() const { return preferences; }
+    // Shows these preferences without writing them anywhere; the settings panel's
+    // controls call it and then save what they chose. Message thread.
+    void applyPreferences(const zoro::EditorPreferences& newPreferences);
+
 private:
     void beginUpdateCheck();
 
-    void setUpKnob(juce::Slider& knob, juce::Label& caption, const juce::String& captionText);
+    void setUpKnob(juce::Slider& knob, juce::Label& caption, const zoro::KnobSpec& spec);
     void setUpPresetBox();
-    void setUpLearnRow(int knobIndex, const juce::String& captionText);
+    void setUpLearnRow(juce::TextButton& button, juce::Label& label, const zoro::KnobSpec& spec);
+    void setUpDisplayRow();
     void syncPresetBox();
     void presetSelected();
     void powerClicked();
+    void preferencesChosen(const zoro::EditorPreferences& chosen);
+    void applyScale();
 
     void drawWoodCheek(juce::Graphics& g, juce::Rectangle<int> area, bool isLeft);
     void paintFrontPanel(juce::Graphics& g);
@@ -63,11 +86,13 @@ private:
     void paintUpdateBanner(juce::Graphics& g);
     void paintPanelLayers(juce::Graphics& g);
     // The layers at a whole-number pixel scale, drawn again only when something they show changed.
-    const juce::Image& cachedPanelLayers(int pixelScale);
+    const juce::Image& cachedPanelLayers(float pixelScale);
 
     // Knob index order.
     std::array<juce::Slider*, zoro::kNumKnobs> knobs();
     std::array<juce::Label*, zoro::kNumKnobs> captions();
+    std::array<std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment>*, zoro::kNumKnobs>
+    sliderAttachments();
 
     ZororevaVevuAudioProcessor& audioProcessor;
     ZororevaVevuLookAndFeel editorLookAndFeel;
@@ -94,12 +119,23 @@ private:
     bool updateAvailable = false;
     juce::String latestVersion;
 
+    // Our additions: the user's display preferences, the host's scale, the gain
+    // reduction meter and the settings panel's display row.
+    zoro::EditorPreferences preferences;
+    float hostScale = 1.0f;
+    GainReductionMeterComponent gainReductionMeter;
+    juce::Label metersLabel, zoomLabel;
+    juce::TextButton metersSwitch;
+    std::array<juce::TextButton, zoro::kZoomPercentages.size()> zoomButtons;
+    // Owned by the component base (setCachedComponentImage).
+    zoro::EditorFrameCache* frameCache = nullptr;
+
     // The editor's own layers under the banner change only with the size, the mode and the knob
     // positions, so the 33 ms repaint copies this picture of them instead of drawing them again.
     struct PanelLayerCache
     {
         juce::Image image;
-        int pixelScale = 1;
+        float pixelScale = 1.0f;
         juce::Rectangle<int> size;
         bool settingsPanelOpen = false;
         juce::Rectangle<int> mixKnobBounds;

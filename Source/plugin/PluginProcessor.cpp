@@ -67,13 +67,14 @@ void ZororevaVevuAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer,
         return;
 
     const ChainSettings settings = readChainSettings();
+    const bool bypassed = settings.bypass >= 0.5f;
 
-    if (settings.bypass >= 0.5f)
+    if (bypassed)
         chain.processBypass(buffer.getArrayOfReadPointers(), numChannels, numSamples);
     else
         chain.processFast(buffer.getArrayOfWritePointers(), numChannels, numSamples, settings);
 
-    publishLevels();
+    publishLevels(numChannels, bypassed);
 }
 
 ChainSettings ZororevaVevuAudioProcessor::readChainSettings()
@@ -92,10 +93,16 @@ ChainSettings ZororevaVevuAudioProcessor::readChainSettings()
     return settings;
 }
 
-void ZororevaVevuAudioProcessor::publishLevels()
+void ZororevaVevuAudioProcessor::publishLevels(int numChannels, bool bypassed)
 {
     inputLevel.store(chain.getInputPeakHold());
     outputLevel.store(chain.getOutputPeakHold());
+
+    // The bypassed chain applies no gain; a processed mono block leaves the second channel's gain alone.
+    const auto& gains = chain.channelGain;
+    const float gain = bypassed ? 1.0f : numChannels > 1 ? std::min(gains[0], gains[1]) : gains[0];
+    compressorGain.store(std::isfinite(gain) ? gain : 1.0f);
+
     lastProcessTimeMs.store(juce::Time::getMillisecondCounterHiRes());
 }
 
@@ -132,15 +139,26 @@ bool ZororevaVevuAudioProcessor::isBusesLayoutSupported(const BusesLayout& layou
 
 float ZororevaVevuAudioProcessor::decayedLevel(const std::atomic<float>& level) const
 {
+    return level.load() * decayAfterLastBlock();
+}
+
+float ZororevaVevuAudioProcessor::decayAfterLastBlock() const
+{
     // Keeps falling with the meters' 300 ms time constant after the host stops calling processBlock.
     const double last = lastProcessTimeMs.load();
-    const float published = level.load();
     if (!(last > 0.0))
-        return published;
+        return 1.0f;
 
     const double now = juce::Time::getMillisecondCounterHiRes();
     const auto elapsedSeconds = (float)std::max((now - last) * 0.001, 0.0);
-    return published * std::exp(elapsedSeconds / -0.3f);
+    return std::exp(elapsedSeconds / -0.3f);
+}
+
+float ZororevaVevuAudioProcessor::getGainReduction() const
+{
+    const float gain = compressorGain.load();
+    const float reduction = gain < 1.0f ? -20.0f * std::log10(std::max(gain, 1.0e-6f)) : 0.0f;
+    return reduction * decayAfterLastBlock();
 }
 
 void ZororevaVevuAudioProcessor::timerCallback()

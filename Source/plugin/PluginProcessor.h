@@ -55,6 +55,10 @@ public:
     float getInputLevel() const { return decayedLevel(inputLevel); }
     float getOutputLevel() const { return decayedLevel(outputLevel); }
 
+    // The compressor's gain reduction after the last block, in dB (0 or more): the deeper of the two
+    // channels, 0 while bypassed. Falls like the levels once processing stops. Any thread.
+    float getGainReduction() const;
+
     // Applies factory preset 0 to 13 as one host gesture per parameter; other indices do nothing.
     void loadFactoryPreset(int index);
 
@@ -71,12 +75,13 @@ private:
     std::atomic<float> inputLevel{0.0f};        // input peak hold, linear
     std::atomic<float> outputLevel{0.0f};       // output peak hold, linear
     std::atomic<double> lastProcessTimeMs{0.0}; // millisecond counter at the end of the last block
+    std::atomic<float> compressorGain{1.0f};    // the channel pair's smaller compressor gain, linear
 
     // The nine parameter values of this moment, one atomic load each; a non-finite value reads as the
     // parameter's last finite one. Audio thread, and prepareToPlay.
     zoro::ChainSettings readChainSettings();
     std::array<float, zoro::numParameters> lastFiniteParameterValues = zoro::defaultParameterValues();
-    void publishLevels();
+    void publishLevels(int numChannels, bool bypassed);
 
 public:
     // Controller number 0 to 127 bound to each knob, −1 when none.
@@ -113,6 +118,7 @@ private:
     std::optional<juce::SharedResourcePointer<zoro::WrapperMessageThread>> wrapperMessageThread;
 
     float decayedLevel(const std::atomic<float>& level) const;
+    float decayAfterLastBlock() const;
 
     // MIDI learning and the bridge to host automation.
     void handleMidiControllers(const juce::MidiBuffer& midiMessages); // audio thread, first in processBlock

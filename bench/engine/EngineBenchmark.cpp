@@ -1,6 +1,8 @@
 // Throughput of the engine: processBlock through the processor, and the chain alone, on stereo 48 kHz
 // programme in 512-sample blocks. Counters: ns_per_stereo_sample and realtime_factor (audio seconds
-// processed per second of one core).
+// processed per second of one core). The meters_ variants read the published levels and gain reduction
+// from a second thread meanwhile: at the editor's 16 ms rate, and without pause (the worst case for the
+// cache line the audio thread writes).
 #include "dsp/CompressorChain.h"
 #include "plugin/PluginProcessor.h"
 
@@ -11,9 +13,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace zoro;
@@ -28,6 +32,13 @@ struct Settings
 {
     float compress, punch, crush;
     bool bypass;
+};
+
+enum class MeterReader
+{
+    none,
+    editorRate, // every 16 ms, as the open editor's meters do
+    continuous
 };
 
 constexpr Settings kDefaults{30.0f, 50.0f, 0.0f, false};
@@ -56,7 +67,41 @@ void setParameter(ZororevaVevuAudioProcessor& processor, const char* id, float v
     parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
-void processBlockBenchmark(benchmark::State& state, Settings settings)
+// Reads what the meters show on its own thread while it lives.
+class MeterReaderThread
+{
+public:
+    MeterReaderThread(const ZororevaVevuAudioProcessor& processor, MeterReader reader)
+    {
+        if (reader == MeterReader::none)
+            return;
+
+        thread = std::thread(
+            [this, &processor, reader]
+            {
+                while (running.load(std::memory_order_relaxed))
+                {
+                    benchmark::DoNotOptimize(processor.getInputLevel() + processor.getOutputLevel() +
+                                             processor.getGainReduction());
+                    if (reader == MeterReader::editorRate)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+                }
+            });
+    }
+
+    ~MeterReaderThread()
+    {
+        running = false;
+        if (thread.joinable())
+            thread.join();
+    }
+
+private:
+    std::atomic<bool> running{true};
+    std::thread thread;
+};
+
+void processBlockBenchmark(benchmark::State& state, Settings settings, MeterReader reader)
 {
     auto processor = std::make_unique<ZororevaVevuAudioProcessor>();
     setParameter(*processor, "compress", settings.compress);
@@ -69,6 +114,7 @@ void processBlockBenchmark(benchmark::State& state, Settings settings)
     juce::AudioBuffer<float> block(2, kBlockSize);
     juce::MidiBuffer midi;
     int blockIndex = 0;
+    MeterReaderThread meters(*processor, reader);
 
     const auto start = std::chrono::steady_clock::now();
     for (auto _ : state)
@@ -114,8 +160,10 @@ void chainBenchmark(benchmark::State& state, Settings settings)
 }
 } // namespace
 
-BENCHMARK_CAPTURE(processBlockBenchmark, defaults, kDefaults);
-BENCHMARK_CAPTURE(processBlockBenchmark, compress100_punch100_crush100, kFull);
-BENCHMARK_CAPTURE(processBlockBenchmark, bypass, kBypass);
+BENCHMARK_CAPTURE(processBlockBenchmark, defaults, kDefaults, MeterReader::none);
+BENCHMARK_CAPTURE(processBlockBenchmark, defaults_meters_16ms, kDefaults, MeterReader::editorRate);
+BENCHMARK_CAPTURE(processBlockBenchmark, defaults_meters_continuous, kDefaults, MeterReader::continuous);
+BENCHMARK_CAPTURE(processBlockBenchmark, compress100_punch100_crush100, kFull, MeterReader::none);
+BENCHMARK_CAPTURE(processBlockBenchmark, bypass, kBypass, MeterReader::none);
 BENCHMARK_CAPTURE(chainBenchmark, defaults, kDefaults);
 BENCHMARK_CAPTURE(chainBenchmark, compress100_punch100_crush100, kFull);

@@ -7,6 +7,7 @@ using namespace zoro;
 
 namespace
 {
+using EditorTesting::DirectRenderer;
 using EditorTesting::EditorFixture;
 
 class EditorPainting : public EditorFixture
@@ -119,15 +120,6 @@ TEST_F(EditorPainting, BannerShowsInBothModesOnlyOnceAnUpdateIsKnown)
     click(child(ComponentIds::kSettingsButton));
     EXPECT_TRUE(isBanner(snapshot().getPixelAt(702, 22)));
 }
-
-// Paints as a vector device would be asked to, so the editor draws its layers directly instead of
-// copying its cached picture of them.
-class DirectRenderer : public juce::LowLevelGraphicsSoftwareRenderer
-{
-public:
-    using juce::LowLevelGraphicsSoftwareRenderer::LowLevelGraphicsSoftwareRenderer;
-    bool isVectorDevice() const override { return true; }
-};
 
 TEST_F(EditorPainting, CachedLayersAreIdenticalToDrawnOnes)
 {

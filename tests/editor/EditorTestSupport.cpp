@@ -1,9 +1,30 @@
 #include "EditorTestSupport.h"
 
+#include "editor/EditorPreferences.h"
+
+#include <cstdlib>
+
 namespace EditorTesting
 {
+void HostWindow::childBoundsChanged(juce::Component* child)
+{
+    setSize(getLocalArea(child, child->getLocalBounds()).getWidth(),
+            getLocalArea(child, child->getLocalBounds()).getHeight());
+}
+
+void HostWindow::hold(juce::Component& editor)
+{
+    addAndMakeVisible(editor);
+    childBoundsChanged(&editor);
+}
+
 void EditorFixture::SetUp()
 {
+    home = std::make_unique<zoro::test::ScratchFolder>("zororeva-vevu-editor-home");
+    ASSERT_TRUE(home->get().isDirectory());
+    previousHome = juce::SystemStats::getEnvironmentVariable("HOME", {});
+    setenv("HOME", home->get().getFullPathName().toRawUTF8(), 1);
+
     processor.setPlayConfigDetails(2, 2, 48000.0, 256);
     processor.prepareToPlay(48000.0, 256);
     openEditor();
@@ -13,6 +34,15 @@ void EditorFixture::TearDown()
 {
     closeEditor();
     processor.releaseResources();
+    setenv("HOME", previousHome.toRawUTF8(), 1);
+    home.reset();
+}
+
+juce::File EditorFixture::preferencesFile() const
+{
+    const auto file = zoro::getEditorPreferencesFile();
+    EXPECT_TRUE(file.isAChildOf(home->get())) << file.getFullPathName();
+    return file;
 }
 
 void EditorFixture::openEditor()
@@ -20,9 +50,15 @@ void EditorFixture::openEditor()
     closeEditor();
     editor.reset(dynamic_cast<ZororevaVevuAudioProcessorEditor*>(processor.createEditorIfNeeded()));
     ASSERT_NE(editor, nullptr);
-    editor->setTopLeftPosition(40, 40);
-    editor->setVisible(true);
-    editor->addToDesktop(0);
+
+    auto& window = inHostWindow ? static_cast<juce::Component&>(hostWindow) : *editor;
+    if (inHostWindow)
+        hostWindow.hold(*editor);
+
+    window.setTopLeftPosition(40, 40);
+    window.setVisible(true);
+    if (!window.isOnDesktop())
+        window.addToDesktop(0);
 }
 
 void EditorFixture::closeEditor()
@@ -31,6 +67,14 @@ void EditorFixture::closeEditor()
     if (editor != nullptr)
         processor.editorBeingDeleted(editor.get());
     editor.reset();
+}
+
+zoro::EditorFrameCache& EditorFixture::frameCache()
+{
+    auto* cache = dynamic_cast<zoro::EditorFrameCache*>(editor->getCachedComponentImage());
+    if (cache == nullptr)
+        throw std::runtime_error("the editor has no frame cache");
+    return *cache;
 }
 
 juce::Component& EditorFixture::child(const char* componentId)
@@ -67,6 +111,15 @@ IOLevelMeterComponent& EditorFixture::meter()
     throw std::runtime_error("the editor has no level meter");
 }
 
+GainReductionMeterComponent& EditorFixture::gainReductionMeter()
+{
+    for (auto* component : editor->getChildren())
+        if (auto* found = dynamic_cast<GainReductionMeterComponent*>(component))
+            return *found;
+
+    throw std::runtime_error("the editor has no gain reduction meter");
+}
+
 void EditorFixture::clickAt(juce::Point<int> editorPosition)
 {
     auto* peer = editor->getPeer();
@@ -74,7 +127,8 @@ void EditorFixture::clickAt(juce::Point<int> editorPosition)
 
     // A second apart, so that no two clicks count as a double click.
     nextEventTimeMs += 1000;
-    const auto position = editorPosition.toFloat();
+    const auto position =
+        editor->getTopLevelComponent()->getLocalPoint(editor.get(), editorPosition.toFloat());
     const auto send = [&](juce::ModifierKeys modifiers, juce::int64 time)
     {
         peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, position, modifiers,
@@ -118,6 +172,35 @@ juce::Image EditorFixture::snapshot()
     juce::Graphics g(image);
     editor->paintEntireComponent(g, true);
     return image;
+}
+
+juce::Image EditorFixture::freshDrawing(float scale)
+{
+    const auto pixels = zoro::devicePixelBounds(editor->getLocalBounds(), scale);
+    juce::Image image(juce::Image::ARGB, pixels.getWidth(), pixels.getHeight(), true,
+                      juce::SoftwareImageType());
+    DirectRenderer renderer(image);
+    juce::Graphics g(renderer);
+    g.addTransform(juce::AffineTransform::scale(scale));
+    editor->paintEntireComponent(g, true);
+    return image;
+}
+
+juce::Image EditorFixture::hostSnapshot()
+{
+    return hostWindow.createComponentSnapshot(hostWindow.getLocalBounds(), true, 1.0f);
+}
+
+int countDifferingPixels(const juce::Image& a, const juce::Image& b)
+{
+    if (a.getBounds() != b.getBounds())
+        return std::max(a.getWidth() * a.getHeight(), b.getWidth() * b.getHeight());
+
+    auto differing = 0;
+    for (int y = 0; y < a.getHeight(); ++y)
+        for (int x = 0; x < a.getWidth(); ++x)
+            differing += a.getPixelAt(x, y) != b.getPixelAt(x, y) ? 1 : 0;
+    return differing;
 }
 
 bool runMessageLoopUntil(const std::function<bool()>& condition, int timeoutMs)

@@ -387,3 +387,60 @@ TEST(Processor, PrepareToPlayStartsTheMeterClock)
     processor.processBlock(silence, midi);
     EXPECT_EQ(processor.getInputLevel(), 0.0f);
 }
+
+TEST(Processor, GainReductionIsTheDeeperChannelsCompressorGainAfterTheBlock)
+{
+    struct Case
+    {
+        int numChannels;
+        bool bypassed;
+    };
+
+    for (const auto& c : {Case{2, false}, Case{1, false}, Case{2, true}})
+    {
+        const auto channelSet =
+            c.numChannels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+        ZororevaVevuAudioProcessor processor;
+        ASSERT_TRUE(processor.setBusesLayout(makeLayout(channelSet, channelSet)));
+        setParameter(processor, "compress", 80.0f);
+        setParameter(processor, "bypass", c.bypassed ? 1.0f : 0.0f);
+        processor.prepareToPlay(48000.0, 512);
+        EXPECT_EQ(processor.getGainReduction(), 0.0f) << "nothing processed yet";
+
+        // The same audio through a chain of our own, with the processor's own values of the settings.
+        ChainSettings settings;
+        settings.compress = processor.apvts.getRawParameterValue("compress")->load();
+        CompressorChain chain;
+        chain.prepare(48000.0, 512, settings);
+
+        // A louder left channel, so the two channels' gains can differ.
+        auto buffer = makeBuffer(c.numChannels, 24000, 48000.0, 0.9f);
+        if (c.numChannels == 2)
+            buffer.applyGain(1, 0, buffer.getNumSamples(), 0.3f);
+        auto reference = buffer;
+        processInBlocks(processor, buffer, 512);
+        const float reduction = processor.getGainReduction();
+
+        for (int start = 0; start < reference.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> block(reference.getArrayOfWritePointers(), c.numChannels, start,
+                                           std::min(512, reference.getNumSamples() - start));
+            juce::ScopedNoDenormals noDenormals;
+            chain.processFast(block.getArrayOfWritePointers(), c.numChannels, block.getNumSamples(),
+                              settings);
+        }
+
+        if (c.bypassed)
+        {
+            EXPECT_EQ(reduction, 0.0f) << "a bypassed chain applies no gain";
+            continue;
+        }
+
+        const float gain =
+            c.numChannels == 2 ? std::min(chain.channelGain[0], chain.channelGain[1]) : chain.channelGain[0];
+        const float expected = -20.0f * std::log10(gain);
+        EXPECT_GT(expected, 3.0f) << c.numChannels << " channels: the signal is compressed";
+        // Read within a millisecond of the last block, so the fall after it is below 0.5 %.
+        EXPECT_NEAR(reduction, expected, expected * 0.005f) << c.numChannels << " channels";
+    }
+}

@@ -3,7 +3,8 @@
 # plays a test signal into the app and records what it sends back; the recording must have the levels of
 # the render tool's output for the same settings. One click on the window's bypass LED must change what
 # comes back, closing the window must save the processor state in the app's settings file, and a value
-# changed in that state must be in force at the next start.
+# changed in that state must be in force at the next start, whose window has the editor size the user
+# chose.
 # Runs on a display with a window manager (tests/support/run-on-display.sh).
 # Usage: run-end-to-end.sh APP RENDER_TOOL PROBE
 set -euo pipefail
@@ -61,7 +62,18 @@ saved compress 30
 
 "$probe" state-set "$settings" bypass=0
 "$probe" state-set "$settings" compress=80
+# The user's display choices (meters on, 200 %) open the window at twice the size; they are kept apart
+# from the saved state, which restores as before.
+preferences="$HOME/.config/$client/preferences.xml"
+mkdir -p "$(dirname "$preferences")"
+echo '<ZororevaVevuEditor meters="1" zoom="200"/>' >"$preferences"
 start_app || exit 1
+eval "$(xdotool getwindowgeometry --shell "$window")"
+if [ "$WIDTH" -ge $((2 * editor_width)) ] && [ "$HEIGHT" -ge $((2 * editor_height)) ]; then
+    pass "the window opens at the kept size of 200 % ($WIDTH x $HEIGHT)"
+else
+    fail "the window is $WIDTH x $HEIGHT, not the kept size of 200 %"
+fi
 take app-compress
 levels "the app restored the state changed in its settings file" match app-compress render-compress
 quit_app INT

@@ -244,7 +244,7 @@ bool writeControlSheets(const juce::Slider& editorKnob, const juce::File& folder
 
     ok = buttons.write(folder, prefix + "switches") && ok;
 
-    Sheet textButtons(5, 2, kSettingsPanel);
+    Sheet textButtons(5, 3, kSettingsPanel);
     juce::TextButton learn("LEARN"), plain("OK"), settings;
     learn.setComponentID(ComponentIds::kMidiLearnButtons[0]);
     learn.setColour(juce::TextButton::textColourOffId, juce::Colour(0xE69AA2ADu));
@@ -281,6 +281,28 @@ bool writeControlSheets(const juce::Slider& editorKnob, const juce::File& folder
         toggle.setToggleState(on, juce::dontSendNotification);
         textButtons.cell(3 + (on ? 1 : 0), 1, juce::String("toggle ") + (on ? "on" : "off"),
                          [&](juce::Graphics& g) { lookAndFeel.drawToggleButton(g, toggle, false, false); });
+    }
+
+    // A display choice of the settings panel (the meters switch, a size), chosen or not.
+    juce::TextButton choice;
+    choice.setComponentID(ComponentIds::kMetersSwitch);
+    choice.setColour(juce::TextButton::textColourOffId, juce::Colour(0xE69AA2ADu));
+    choice.setColour(juce::TextButton::textColourOnId, juce::Colour(0xFA9AA2ADu));
+    choice.setSize(60, 22);
+    column = 0;
+
+    for (const auto& [name, on, highlighted] :
+         {std::tuple{"choice off", false, false}, std::tuple{"choice off hover", false, true},
+          std::tuple{"choice on", true, false}, std::tuple{"choice on hover", true, true}})
+    {
+        choice.setToggleState(on, juce::dontSendNotification);
+        choice.setButtonText(on ? "ON" : "OFF");
+        textButtons.cell(column++, 2, name,
+                         [&](juce::Graphics& g)
+                         {
+                             lookAndFeel.drawButtonBackground(g, choice, {}, highlighted, false);
+                             lookAndFeel.drawButtonText(g, choice, highlighted, false);
+                         });
     }
 
     ok = textButtons.write(folder, prefix + "buttons") && ok;

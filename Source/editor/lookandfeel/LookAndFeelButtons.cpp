@@ -14,6 +14,12 @@ bool isMidiLearnButton(const juce::Component& component)
     return component.getComponentID().startsWith(ComponentIds::kMidiLearnButtonPrefix);
 }
 
+// The settings panel's display choices look like learn buttons that light up amber when chosen.
+bool isSettingChoice(const juce::Component& component)
+{
+    return component.getComponentID().startsWith(ComponentIds::kSettingChoicePrefix);
+}
+
 // Draws one frame of a strip (or the whole still image) stretched into the destination; false
 // when there is no image.
 bool drawFrameStretched(juce::Graphics& g, const juce::Image& image, int frame,
@@ -173,12 +179,21 @@ void ZororevaVevuLookAndFeel::drawButtonBackground(juce::Graphics& g, juce::Butt
     const float h = (float)button.getHeight();
     const auto outline = clampedRect(0.5f, 0.5f, w - 1.0f, h - 1.0f);
 
-    if (isMidiLearnButton(button))
+    if (isMidiLearnButton(button) || isSettingChoice(button))
     {
         g.setColour(juce::Colour(shouldDrawButtonAsDown          ? 0xFF252B33u
                                  : shouldDrawButtonAsHighlighted ? 0xFF2A3139u
                                                                  : 0xEB1F242Au));
         g.fillRoundedRectangle(outline, 4.0f);
+
+        if (isSettingChoice(button) && button.getToggleState())
+        {
+            g.setColour(withAlphaByte(kAccentOrange, 0x42));
+            g.fillRoundedRectangle(outline, 4.0f);
+            g.setColour(withAlphaByte(kAccentOrange, 0xA6));
+            g.drawRoundedRectangle(outline, 4.0f, 1.0f);
+            return;
+        }
     }
     else
     {
@@ -200,8 +215,11 @@ void ZororevaVevuLookAndFeel::drawButtonText(juce::Graphics& g, juce::TextButton
 
     const bool active = shouldDrawButtonAsHighlighted || shouldDrawButtonAsDown;
 
-    // A learn button's colour follows the mouse only; its toggle state plays no part.
-    if (isMidiLearnButton(button))
+    // A learn button's colour follows the mouse only; its toggle state plays no part. A chosen setting
+    // reads in the label tone.
+    if (isSettingChoice(button) && button.getToggleState())
+        g.setColour(kLabelTone);
+    else if (isMidiLearnButton(button) || isSettingChoice(button))
         g.setColour(
             button.findColour(active ? juce::TextButton::textColourOnId : juce::TextButton::textColourOffId));
     else

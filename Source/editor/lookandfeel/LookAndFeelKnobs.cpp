@@ -1,5 +1,5 @@
 #include "assets/Assets.h"
-#include "base/ComponentIds.h"
+#include "base/KnobTable.h"
 #include "editor/lookandfeel/LookAndFeel.h"
 #include "editor/lookandfeel/LookAndFeelHelpers.h"
 
@@ -172,17 +172,6 @@ void drawVectorKnob(juce::Graphics& g, const KnobGeometry& knob, float innerSide
     g.setColour(juce::Colour(0xD1C3CAD2u));
     g.fillEllipse(juce::Rectangle<float>(capSide, capSide).withCentre(c));
 }
-
-bool isSmallKnob(const juce::String& id)
-{
-    return id == ComponentIds::kInputKnob || id == ComponentIds::kOutputKnob;
-}
-
-bool isBigKnob(const juce::String& id)
-{
-    return id == ComponentIds::kCompressKnob || id == ComponentIds::kPunchKnob ||
-           id == ComponentIds::kCrushKnob || id == ComponentIds::kMixKnob;
-}
 } // namespace
 
 void LookAndFeelDrawing::drawRotaryKnob(juce::Graphics& g, juce::Rectangle<int> bounds,
@@ -229,9 +218,9 @@ void ZororevaVevuLookAndFeel::drawRotarySlider(juce::Graphics& g, int x, int y, 
     // Both product strips are fetched on every knob paint, so both load with the first one.
     const auto small = loadSmallMappedKnobImage();
     const auto big = loadBigMappedKnobImage();
-    const auto id = slider.getComponentID();
-    const bool mapped = isSmallKnob(id) || isBigKnob(id);
-    const auto face = isSmallKnob(id) ? small : isBigKnob(id) ? big : loadMoogishKnobImage();
+    const auto* knob = findKnob(slider.getComponentID().toRawUTF8());
+    const bool mapped = knob != nullptr;
+    const auto face = !mapped ? loadMoogishKnobImage() : knob->size == KnobSize::small ? small : big;
 
     LookAndFeelDrawing::drawRotaryKnob(g, {x, y, width, height}, sliderPosProportional, slider, face, mapped);
 }
