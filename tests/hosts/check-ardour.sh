@@ -81,8 +81,16 @@ export_matches() {
     local format=$1 name=$2 what=$3 result
     shift 3
     "$render" "$work/$format/input.wav" "$work/$format/tool.wav" --quiet "$@"
-    if ! timeout 120 ardour7-export -b float -o "$work/$format/export.wav" "$work/$format/$name" s \
-        >"$work/$format/export.log" 2>&1; then
+    # Ardour's exporter corrupts its heap now and then, with its own plug-ins too (see hosts.ardour-closes):
+    # an export that ends in a signal is tried once more, and said so.
+    local attempt exported=0
+    for attempt in 1 2; do
+        timeout 120 ardour7-export -b float -o "$work/$format/export.wav" "$work/$format/$name" s \
+            >"$work/$format/export.log" 2>&1 && { exported=1; break; }
+        [ $? -gt 128 ] && [ "$attempt" -eq 1 ] || break
+        echo "NOTE  $format, $what: ardour7-export crashed ($(tail -1 "$work/$format/export.log")); once more"
+    done
+    if [ $exported -eq 0 ]; then
         echo "FAIL  $format, $what: ardour7-export failed ($(tail -2 "$work/$format/export.log" | tr '\n' ' '))"
         status=1
         return
