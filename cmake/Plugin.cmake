@@ -1,11 +1,14 @@
 # The product: one processor and editor built as Standalone, VST3 and LV2 from the same shared code.
 set(ZORO_LV2_URI "https://vazazoru.audio/plugins/zororeva-vevu")
+# The address hosts show as the maker's (the VST3 factory's e-mail, the LV2 maintainer's mailbox).
+set(ZORO_COMPANY_EMAIL "support@vazazoru.audio" CACHE STRING "E-mail address of the maker that hosts show")
 
 juce_add_plugin(ZororevaVevu
     PRODUCT_NAME "Zororeva Vevu"
     VERSION "${PROJECT_VERSION}"
     COMPANY_NAME "Vazazoru Audio"
     COMPANY_WEBSITE "https://vazazoru.audio"
+    COMPANY_EMAIL "${ZORO_COMPANY_EMAIL}"
     BUNDLE_ID "audio.vazazoru.zororevavevu"
     PLUGIN_MANUFACTURER_CODE Vzru
     PLUGIN_CODE ZrVv

@@ -13,6 +13,7 @@ build_packages=(
 test_packages=(
     xvfb xauth twm xdotool jackd2 lilv-utils lv2-dev sordi jalv python3 clang-format-14
     clang-22 libclang-rt-22-dev
+    ardour
 )
 bench_packages=(
     lsp-plugins-lv2 calf-plugins x42-plugins zam-plugins x11-utils

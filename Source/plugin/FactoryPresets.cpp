@@ -35,10 +35,15 @@ int ZororevaVevuAudioProcessor::getNumPrograms()
     return kNumFactoryPresets;
 }
 
-// Hosts expect a program number, so custom settings (-1) report program 0.
+// Hosts expect a program number, so custom settings (-1) report program 0. JUCE's VST3 wrapper is the
+// exception: it hands a program that the host picks to setCurrentProgram only when the program differs
+// from this number, so a host could never pick program 0 while the settings are custom. To it custom
+// settings report -1, which no pick equals; restoring a saved custom state, the wrapper turns -1 into its
+// program parameter and back into -1, so a reopened session keeps its settings.
 int ZororevaVevuAudioProcessor::getCurrentProgram()
 {
-    return juce::jlimit(0, kNumFactoryPresets - 1, factoryPresetIndex.load());
+    const int index = factoryPresetIndex.load();
+    return wrapperType == wrapperType_VST3 ? index : juce::jlimit(0, kNumFactoryPresets - 1, index);
 }
 
 void ZororevaVevuAudioProcessor::setCurrentProgram(int index)

@@ -25,6 +25,9 @@ ZororevaVevuAudioProcessor::ZororevaVevuAudioProcessor()
     for (int i = 0; i < kNumPresetParameters; ++i)
         apvts.addParameterListener(kParameters[(size_t)i].id, this);
 
+    if (wrapperType == wrapperType_VST3 || wrapperType == wrapperType_LV2)
+        wrapperMessageThread.emplace();
+
     startTimer(16);
 }
 

@@ -2,12 +2,14 @@
 
 #include "dsp/CompressorChain.h"
 #include "plugin/Parameters.h"
+#include "plugin/WrapperMessageThread.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <optional>
 
 // One MIDI-driven parameter change on its way from the audio thread to the message thread.
 struct AutomationEvent
@@ -110,6 +112,10 @@ public:
 private:
     // True only while loadFactoryPreset writes parameters, so its changes do not count as edits.
     std::atomic<bool> applyingPreset{false};
+
+    // The VST3 and LV2 builds' share in the wrappers' message thread (WrapperMessageThread.h); empty in
+    // the other forms.
+    std::optional<juce::SharedResourcePointer<zoro::WrapperMessageThread>> wrapperMessageThread;
 
     float decayedLevel(const std::atomic<float>& level) const;
     float decayAfterLastBlock() const;

@@ -179,6 +179,50 @@ void checkAutomation(PluginUnderTest& plugin, ValidationReport& report)
     report.record(plugin.format(), "automation inside blocks", check);
 }
 
+// Runs a few blocks so that a change reaches the processor: with the next processing calls or through the
+// host's message thread.
+void settle(PluginUnderTest& plugin, juce::AudioPluginInstance& instance, juce::uint32 seed,
+            ValidationReport::Check& check, const juce::String& after)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        auto audio = makeProgramme(2, 512, 48000.0, seed);
+        plugin.process(instance, audio);
+        check.expect(findBadSample(audio).isEmpty(), findBadSample(audio) + " after " + after);
+        PluginHostHarness::pumpMessages(20);
+    }
+}
+
+// Picks a program as a host does; the processor's own saved block then tells whether it holds the preset.
+void pickProgram(PluginUnderTest& plugin, juce::AudioPluginInstance& instance, int program,
+                 const juce::String& when, ValidationReport::Check& check)
+{
+    const auto name = instance.getProgramName(program);
+    const auto preset = std::find_if(kFactoryPresets.begin(), kFactoryPresets.end(),
+                                     [&](const FactoryPreset& p) { return name == p.name; });
+    if (!check.expect(preset != kFactoryPresets.end(),
+                      "program " + juce::String(program) + " \"" + name + "\""))
+        return;
+
+    const auto what = "\"" + name + "\" " + when;
+    instance.setCurrentProgram(program);
+    settle(plugin, instance, (juce::uint32)program, check, what);
+
+    const auto xml = HostState::readProcessorXml(plugin.format(), PluginHostHarness::getState(instance));
+    if (!check.expect(xml != nullptr, "no processor block in the host state"))
+        return;
+    // The host's program numbers need not be the product's (an LV2 host sorts presets by URI).
+    const auto presetIndex = (int)std::distance(kFactoryPresets.begin(), preset);
+    check.expect(xml->getIntAttribute("factoryPresetIndex", -2) == presetIndex,
+                 what + ": the processor holds preset " + xml->getStringAttribute("factoryPresetIndex"));
+    for (const auto& [id, value] : preset->values)
+    {
+        const auto held = HostState::parameterValue(*xml, id);
+        check.expect(std::abs(held - value) < 1.0e-3f,
+                     what + ": " + id + " is " + juce::String(held) + ", expected " + juce::String(value));
+    }
+}
+
 void checkNonFiniteParameters(PluginUnderTest& plugin, ValidationReport& report)
 {
     ValidationReport::Check check;
@@ -222,44 +266,23 @@ void checkProgramSwitching(PluginUnderTest& plugin, ValidationReport& report)
     if (!check.expect(instance != nullptr, error))
         return report.record(plugin.format(), "program switching", check);
 
-    // Programs 13 down to 0: a fresh instance has custom settings, which report program 0.
-    juce::AudioBuffer<float> audio(2, 512);
-    for (int program = juce::jmin(instance->getNumPrograms(), kNumFactoryPresets) - 1; program >= 0;
-         --program)
+    // Every program after the one before, starting from the custom settings of a fresh instance; then the
+    // last and the first again after an edit has made the settings custom once more. Custom settings
+    // report program 0 to most hosts, so the first program is the one a host could fail to load.
+    const auto numPrograms = juce::jmin(instance->getNumPrograms(), kNumFactoryPresets);
+    pickProgram(plugin, *instance, 0, "on a fresh instance", check);
+    for (int program = 1; program < numPrograms; ++program)
+        pickProgram(plugin, *instance, program, "after another program", check);
+
+    for (const int program : {numPrograms - 1, 0})
     {
-        const auto name = instance->getProgramName(program);
-        const auto preset = std::find_if(kFactoryPresets.begin(), kFactoryPresets.end(),
-                                         [&](const FactoryPreset& p) { return name == p.name; });
-        if (!check.expect(preset != kFactoryPresets.end(),
-                          "program " + juce::String(program) + " \"" + name + "\""))
-            continue;
-
-        // The change reaches the processor with the next processing calls or through the host's message
-        // thread; the processor's own saved block then tells what it holds.
-        instance->setCurrentProgram(program);
-        for (int round = 0; round < 3; ++round)
-        {
-            audio = makeProgramme(2, 512, 48000.0, (juce::uint32)program);
-            plugin.process(*instance, audio);
-            check.expect(findBadSample(audio).isEmpty(), findBadSample(audio) + " after " + name);
-            PluginHostHarness::pumpMessages(20);
-        }
-
-        const auto xml = HostState::readProcessorXml(plugin.format(), PluginHostHarness::getState(*instance));
-        if (!check.expect(xml != nullptr, "no processor block in the host state"))
-            break;
-        // The host's program numbers need not be the product's (an LV2 host sorts presets by URI).
-        const auto presetIndex = (int)std::distance(kFactoryPresets.begin(), preset);
-        check.expect(xml->getIntAttribute("factoryPresetIndex", -2) == presetIndex,
-                     name + ": the processor holds preset " + xml->getStringAttribute("factoryPresetIndex"));
-        for (const auto& [id, value] : preset->values)
-        {
-            const auto held = HostState::parameterValue(*xml, id);
-            check.expect(std::abs(held - value) < 1.0e-3f, name + ": " + id + " is " + juce::String(held) +
-                                                               ", expected " + juce::String(value));
-        }
+        const auto& compress = kParameters[(size_t)compressIndex];
+        check.expect(setOwnParameter(*instance, compress, 5.0f), juce::String("no parameter ") + compress.id);
+        settle(plugin, *instance, 99, check, "an edit");
+        pickProgram(plugin, *instance, program, "again after an edit", check);
     }
-    check.detail = "each program sets its eight values in the processor";
+    check.detail =
+        "each program sets its eight values in the processor, also when picked again after an edit";
     report.record(plugin.format(), "program switching", check);
 }
 

@@ -77,6 +77,15 @@ juce::StringArray positionalArguments(const juce::StringArray& args)
     }
     return positional;
 }
+
+// Reads the first two of the files named, relative to the working folder.
+bool readFirstTwo(const juce::StringArray& files, juce::AudioBuffer<float>& first, double& firstRate,
+                  juce::AudioBuffer<float>& second, double& secondRate, juce::String& error)
+{
+    const auto cwd = juce::File::getCurrentWorkingDirectory();
+    return readAudio(cwd.getChildFile(files[0]), first, firstRate, error) &&
+           readAudio(cwd.getChildFile(files[1]), second, secondRate, error);
+}
 } // namespace
 
 int runRender(const juce::StringArray& args)
@@ -170,6 +179,29 @@ int runMakeSignal(const juce::StringArray& args)
     return 0;
 }
 
+int runJoin(const juce::StringArray& args)
+{
+    const auto files = positionalArguments(args);
+    if (files.size() != 3)
+        return fail("join needs LEFT RIGHT OUTPUT");
+
+    juce::AudioBuffer<float> left, right;
+    double rateLeft = 0.0, rateRight = 0.0;
+    juce::String error;
+    if (!readFirstTwo(files, left, rateLeft, right, rateRight, error))
+        return fail(error);
+    if (left.getNumChannels() != 1 || right.getNumChannels() != 1 || rateLeft != rateRight ||
+        left.getNumSamples() != right.getNumSamples())
+        return fail("join needs two mono files of one rate and length");
+
+    juce::AudioBuffer<float> stereo(2, left.getNumSamples());
+    stereo.copyFrom(0, 0, left, 0, 0, left.getNumSamples());
+    stereo.copyFrom(1, 0, right, 0, 0, right.getNumSamples());
+    if (!writeAudio(juce::File::getCurrentWorkingDirectory().getChildFile(files[2]), stereo, rateLeft))
+        return fail("cannot write " + files[2]);
+    return 0;
+}
+
 int runCompare(const juce::StringArray& args)
 {
     const auto files = positionalArguments(args);
@@ -179,8 +211,7 @@ int runCompare(const juce::StringArray& args)
     juce::AudioBuffer<float> a, b;
     double rateA = 0.0, rateB = 0.0;
     juce::String error;
-    if (!readAudio(juce::File::getCurrentWorkingDirectory().getChildFile(files[0]), a, rateA, error) ||
-        !readAudio(juce::File::getCurrentWorkingDirectory().getChildFile(files[1]), b, rateB, error))
+    if (!readFirstTwo(files, a, rateA, b, rateB, error))
         return fail(error);
 
     if (a.getNumChannels() != b.getNumChannels() || a.getNumSamples() != b.getNumSamples() || rateA != rateB)

@@ -10,6 +10,7 @@ constexpr const char* kUsage =
     "       zoro-host-validator render (--vst3 BUNDLE | --lv2 BUNDLE --lv2-uri URI) INPUT OUTPUT\n"
     "                           [--preset NAME|INDEX] [--set ID=VALUE]... [--block-size N]\n"
     "       zoro-host-validator make-signal OUTPUT [--rate HZ] [--seconds S] [--channels 1|2]\n"
+    "       zoro-host-validator join LEFT RIGHT OUTPUT\n"
     "       zoro-host-validator compare A B [--settle SECONDS --tolerance LINEAR]\n";
 
 // A crash inside a plug-in leaves its call stack in the test log.
@@ -110,6 +111,8 @@ int main(int argc, char** argv)
         return runRender(args);
     if (args[0] == "make-signal")
         return runMakeSignal(args);
+    if (args[0] == "join")
+        return runJoin(args);
     if (args[0] == "compare")
         return runCompare(args);
 

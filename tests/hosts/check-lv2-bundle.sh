@@ -1,13 +1,18 @@
 #!/usr/bin/env bash
 # The LV2 bundle as tools outside JUCE see it: lilv lists it and its ports, and its Turtle files are
-# valid against the LV2 standard's own vocabularies. Usage: check-lv2-bundle.sh BUNDLE URI
+# valid against the LV2 standard's own vocabularies. Usage: check-lv2-bundle.sh BUNDLE URI EMAIL
 set -euo pipefail
 bundle=$(realpath "$1")
 uri=$2
+email=$3
 status=0
 
-# Only the bundle under test: an installed copy in ~/.lv2 would be listed instead.
-export LV2_PATH="$(dirname "$bundle")"
+# Only the bundle under test (an installed copy in ~/.lv2 would be listed instead) and the core
+# vocabulary, which defines the plug-in classes.
+path=$(mktemp -d)
+trap 'rm -rf "$path"' EXIT
+ln -s "$bundle" "$(dpkg -L lv2-dev | grep -m1 '/core\.lv2$')" "$path/"
+export LV2_PATH="$path"
 
 if grep -qxF "$uri" <<<"$(lv2ls)"; then
     echo "PASS  lv2ls lists $uri"
@@ -17,8 +22,9 @@ else
 fi
 
 info=$(lv2info "$uri" 2>&1) || true
-for expected in "Zororeva Vevu" "Author:            Vazazoru Audio" "lv2core#AudioPort" "lv2core#InputPort" \
-    "lv2core#OutputPort" "atom#AtomPort"; do
+for expected in "Zororeva Vevu" "Class:             Compressor" "Author:            Vazazoru Audio" \
+    "Author Email:      mailto:$email" "lv2core#AudioPort" "lv2core#InputPort" "lv2core#OutputPort" \
+    "atom#AtomPort"; do
     if ! grep -qF "$expected" <<<"$info"; then
         echo "FAIL  lv2info shows no \"$expected\""
         status=1
@@ -32,6 +38,12 @@ fi
 presets=$(sed -n '/^[[:space:]]*Presets:/,/^[[:space:]]*$/p' <<<"$info" | grep -vc "Presets:\|^[[:space:]]*$" || true)
 if [ "$presets" -ne 14 ]; then
     echo "FAIL  lv2info lists $presets presets, not 14"
+    status=1
+fi
+# Ardour offers a preset as a factory preset when it has a comment, and as the user's own otherwise.
+commented=$(grep -c "^[[:space:]]*rdfs:comment" <(sed -n '/a pset:Preset/,/\.$/p' "$bundle/manifest.ttl") || true)
+if [ "$commented" -ne 14 ]; then
+    echo "FAIL  $commented of the 14 presets have a comment, which makes them factory presets"
     status=1
 fi
 ports=$(grep -c "Port [0-9]*:" <<<"$info" || true)
