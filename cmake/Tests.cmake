@@ -8,6 +8,11 @@ include(GoogleTest)
 set(ZORO_ON_DISPLAY "${CMAKE_SOURCE_DIR}/tests/support/run-on-display.sh"
     --probe $<TARGET_FILE:zoro-window-manager-probe>)
 
+# Every other test gets a display name that names no server: JUCE connects to DISPLAY (or :0 when it is
+# unset) as it starts, and a test must neither use nor die with someone else's X server. Tests that start
+# their own display set DISPLAY themselves.
+set(_zoro_no_display ENVIRONMENT_MODIFICATION "DISPLAY=set::none")
+
 # The options of a test's run, which both helpers take.
 set(_zoro_run_values TIMEOUT PASS_REGULAR_EXPRESSION)
 set(_zoro_run_lists LABELS ENVIRONMENT RESOURCE_LOCK)
@@ -51,6 +56,9 @@ function(zoro_add_test)
 
     add_test(NAME ${arg_NAME} COMMAND ${command})
     _zoro_test_properties(properties)
+    if(NOT arg_DISPLAY)
+        list(APPEND properties ${_zoro_no_display})
+    endif()
     if(arg_HIDE_ASSETS)
         list(APPEND properties SKIP_RETURN_CODE 77)
     endif()
@@ -122,6 +130,7 @@ function(zoro_add_test_program target)
         message(FATAL_ERROR "zoro_add_test_program(${target}): DISPLAY, HIDE_ASSETS and ARGS go with TEST")
     elseif(NOT arg_NO_TESTS)
         _zoro_test_properties(properties FOR_DISCOVERY)
+        list(APPEND properties ${_zoro_no_display})
         gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES ${properties})
     endif()
 endfunction()
