@@ -15,6 +15,8 @@
 #      any crash fails.
 # Usage: check-ardour.sh VALIDATOR RENDER_TOOL VST3_BUNDLE LV2_BUNDLE LV2_URI COMPANY_EMAIL [PART]
 set -euo pipefail
+# shellcheck source=private-xvfb.sh
+source "$(dirname "$0")/private-xvfb.sh"
 validator=$1
 render=$2
 vst3=$(realpath "$3")
@@ -123,20 +125,12 @@ closes() {
 for format in LV2 VST3; do
     mkdir -p "$work/$format"
     # Each build has an X server of its own, which goes away while Ardour runs it.
-    Xvfb -displayfd 3 -nolisten tcp 3>"$work/$format/display" 2>"$work/$format/xvfb.log" &
-    xvfb_pid=$!
-    for _ in $(seq 50); do
-        [ -s "$work/$format/display" ] && break
-        sleep 0.1
-    done
-    export DISPLAY=":$(cat "$work/$format/display")"
+    start_private_xvfb "$work/$format"
 
     step "$format" take create || { status=1; continue; }
     if [ "$part" = closes ]; then
         closes "$format"
-        kill "$xvfb_pid"
-        wait "$xvfb_pid" 2>/dev/null || true
-        xvfb_pid=
+        stop_private_xvfb
         continue
     fi
     audio="$work/$format/take/interchange/take/audiofiles"
@@ -151,9 +145,7 @@ for format in LV2 VST3; do
         kill -0 "$reopen" 2>/dev/null || break
         sleep 0.1
     done
-    kill "$xvfb_pid"
-    wait "$xvfb_pid" 2>/dev/null || true
-    xvfb_pid=
+    stop_private_xvfb
     touch "$work/$format/handshake/gone"
     wait "$reopen" || status=1
     export_matches "$format" take "export after reopening" "${tool_settings[@]}"

@@ -4,6 +4,8 @@
 # it is idle, and that the host lives on and keeps processing when the X server goes away.
 # Usage: check-jalv.sh BUNDLE URI
 set -euo pipefail
+# shellcheck source=private-xvfb.sh
+source "$(dirname "$0")/private-xvfb.sh"
 bundle=$1
 uri=$2
 work=$(mktemp -d)
@@ -44,14 +46,7 @@ if [ -z "$jackd_pid" ]; then
     exit 1
 fi
 
-# Xvfb picks a free display and writes its number to the descriptor it is given.
-Xvfb -displayfd 3 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
-xvfb_pid=$!
-for _ in $(seq 50); do
-    [ -s "$work/display" ] && break
-    sleep 0.1
-done
-export DISPLAY=":$(cat "$work/display")"
+start_private_xvfb "$work"
 
 # jalv's console reads commands from standard input; a pipe held open by this script keeps it running.
 mkfifo "$work/console"
@@ -111,9 +106,7 @@ fi
 
 # The X server goes away: the host must live on, its plug-in still processing (JACK throws out a client
 # whose process callback stops, ports and all), and quit when asked.
-kill "$xvfb_pid"
-wait "$xvfb_pid" 2>/dev/null || true
-xvfb_pid=
+stop_private_xvfb
 sleep 3
 if kill -0 "$jalv_pid" 2>/dev/null && [ "$(plugin_ports)" -gt 0 ]; then
     echo "PASS  jalv lives on and processes 3 s after the X server went away ($(plugin_ports) ports)"
