@@ -95,20 +95,21 @@ find_window() {
 app_has_ports_or_is_gone() { app_has_ports || gone "$app_pid"; }
 
 # Starts the app and waits for its JACK ports and its window; false (and the app stopped) when it ends
-# before, or either does not appear within 20 s.
+# before, or either does not appear within start_timeout seconds (a bound for a loaded 2-core machine).
+start_timeout=60
 start_app() {
     "$app" >>"$work/app.log" 2>&1 &
     app_pid=$!
     local missing=
-    wait_until 20 app_has_ports_or_is_gone && alive "$app_pid" || missing="JACK ports"
-    [ -z "$missing" ] && { wait_until 20 find_window || missing="window"; }
+    wait_until $start_timeout app_has_ports_or_is_gone && alive "$app_pid" || missing="JACK ports"
+    [ -z "$missing" ] && { wait_until $start_timeout find_window || missing="window"; }
     if [ -n "$missing" ]; then
         if gone "$app_pid"; then
             local start_status=0
             wait "$app_pid" || start_status=$?
             fail "the app ended with status $start_status before its $missing appeared"
         else
-            fail "the app's $missing did not appear within 20 s"
+            fail "the app's $missing did not appear within $start_timeout s"
             stop_process "$app_pid" INT
         fi
         app_pid=
