@@ -25,11 +25,25 @@ juce_add_plugin(ZororevaVevu
     LV2URI "${ZORO_LV2_URI}"
     LV2_SHARED_LIBRARY_NAME ZororevaVevu)
 
-# Every part of Source/ but dsp/, which is a library of its own (Source/dsp/CMakeLists.txt).
+# Every part of Source/ but dsp/, which is a library of its own (Source/dsp/CMakeLists.txt), and the LV2
+# build's entry points.
+set(zoro_lv2_entry_point "${CMAKE_SOURCE_DIR}/Source/Lv2EntryPoint.cpp")
 file(GLOB_RECURSE ZORO_SOURCES CONFIGURE_DEPENDS "${CMAKE_SOURCE_DIR}/Source/*.cpp")
 list(FILTER ZORO_SOURCES EXCLUDE REGEX "^${CMAKE_SOURCE_DIR}/Source/dsp/")
+list(REMOVE_ITEM ZORO_SOURCES "${zoro_lv2_entry_point}")
 target_sources(ZororevaVevu PRIVATE ${ZORO_SOURCES})
-zoro_warnings_for_sources(${ZORO_SOURCES})
+zoro_warnings_for_sources(${ZORO_SOURCES} "${zoro_lv2_entry_point}")
+
+# The LV2 build's entry points are ours and wrap JUCE's, which its wrapper defines under other names
+# (Source/Lv2EntryPoint.cpp says why).
+target_sources(ZororevaVevu_LV2 PRIVATE "${zoro_lv2_entry_point}")
+get_target_property(zoro_lv2_wrapper_sources juce_audio_plugin_client_LV2 INTERFACE_SOURCES)
+list(FILTER zoro_lv2_wrapper_sources INCLUDE REGEX "/juce_audio_plugin_client_LV2\\.cpp$")
+if(NOT zoro_lv2_wrapper_sources)
+    message(FATAL_ERROR "JUCE's LV2 wrapper source (juce_audio_plugin_client_LV2.cpp) was not found")
+endif()
+set_property(SOURCE ${zoro_lv2_wrapper_sources} APPEND PROPERTY COMPILE_DEFINITIONS
+    lv2_descriptor=juceLv2Descriptor lv2ui_descriptor=juceLv2uiDescriptor)
 
 target_compile_definitions(ZororevaVevu
     PUBLIC

@@ -9,6 +9,9 @@ void runStateChecks(PluginUnderTest& plugin, ValidationReport& report);
 void runControllerChecks(PluginUnderTest& plugin, ValidationReport& report);
 void runEditorChecks(PluginUnderTest& plugin, ValidationReport& report);
 
+// The LV2 build through the plain LV2 interface, as hosts that are not JUCE's load it.
+void runLv2InterfaceChecks(const juce::File& bundle, const juce::String& uri, ValidationReport& report);
+
 // Moves the state of one format's instance into the other's and back.
 void runCrossFormatStateCheck(PluginUnderTest& vst3, PluginUnderTest& lv2, ValidationReport& report);
 

@@ -87,6 +87,8 @@ int validate(const juce::StringArray& args)
 
     if (which != "editor" && plugins.size() == 2)
         runCrossFormatStateCheck(*plugins[0], *plugins[1], report);
+    if (which != "editor" && optionValue(args, "--lv2").isNotEmpty())
+        runLv2InterfaceChecks(juce::File(optionValue(args, "--lv2")), optionValue(args, "--lv2-uri"), report);
 
     std::cout << (report.failures() == 0 ? "all checks passed"
                                          : juce::String(report.failures()) + " checks failed")

@@ -9,7 +9,7 @@
 --   ZORO_SESSION      the session's folder (its name is "s")
 --   ZORO_FORMAT       LV2 or VST3
 --   ZORO_PLUGIN       the LV2 URI, or the VST3 name
---   ZORO_SETTINGS     "Name=plain=normalised=id=minimum=maximum,..." for the parameters that create sets
+--   ZORO_SETTINGS     "Name=plain=normalised=id=minimum=maximum=default,..." for the parameters that create sets
 --                     and reopen checks
 --   ZORO_EXPECTED     "Name=normalised,..." that preset checks (VST3: Ardour shows parameter values)
 --   ZORO_HANDSHAKE    a folder: reopen writes "ready" there and waits for "gone"
@@ -163,16 +163,19 @@ if step == "reopen" then
         check(preset.valid and not preset.user, "\"" .. name .. "\" is a factory preset")
     end
 
-    -- The values Ardour shows. A VST3's parameters come from the plug-in; Ardour keeps no value of its own
-    -- for an LV2 property and shows what it read from the Turtle (default and range) until it sets one.
+    -- The values Ardour shows. A VST3's parameters come from the plug-in. Of an LV2 property Ardour 7.3
+    -- shows the default and range it read from the Turtle, and as its value only what it set itself in
+    -- this run: it takes no value from a plug-in's patch:Set (nor does it from LV2's own example plug-in).
     for _, setting in ipairs(parsePairs(os.getenv("ZORO_SETTINGS"))) do
         if isVst3 then
             local value = ARDOUR.LuaAPI.get_processor_param(processor, parameterIndex(plugin, setting[1]), true)
             check(math.abs(value - tonumber(setting[3])) < 1e-6, setting[1] .. " shows " .. value)
         else
             local descriptor = propertyControl(processor, setting[4]):desc()
-            check(descriptor.lower == tonumber(setting[5]) and descriptor.upper == tonumber(setting[6]),
-                setting[1] .. " ranges from " .. descriptor.lower .. " to " .. descriptor.upper)
+            check(descriptor.lower == tonumber(setting[5]) and descriptor.upper == tonumber(setting[6])
+                and descriptor.normal == tonumber(setting[7]),
+                setting[1] .. " ranges from " .. descriptor.lower .. " to " .. descriptor.upper .. ", default "
+                .. descriptor.normal)
         end
     end
 

@@ -6,7 +6,8 @@
 #   1. a session records a stereo take, the plug-in goes on the track, two parameters are set, it is saved;
 #   2. it is exported, and the export matches the render tool's;
 #   3. it is reopened: Ardour files the plug-in as a compressor, its presets as factory presets, and shows
-#      the settings (the VST3's values; the LV2's ranges, as Ardour keeps no values of LV2 properties);
+#      the settings (the VST3's values; the LV2's defaults and ranges, as Ardour takes no values of LV2
+#      properties from a plug-in);
 #      the X server that the plug-in connected to goes away, and Ardour lives on and the plug-in processes;
 #   4. it is exported again and still matches;
 #   5. the first and the last factory preset are loaded by name, the VST3's values move, and an export of
@@ -52,8 +53,8 @@ else
     status=1
 fi
 
-# The settings: Name=plain=normalised=id=minimum=maximum, and the same for the render tool.
-settings="Compress=80=0.8=compress=0=100,Input=6=0.625=inputGain=-24=24"
+# The settings: Name=plain=normalised=id=minimum=maximum=default, and the same for the render tool.
+settings="Compress=80=0.8=compress=0=100=30,Input=6=0.625=inputGain=-24=24=0"
 tool_settings=(--set compress=80 --set inputGain=6)
 # Normalised values of the first and the last factory preset, as the VST3 shows them.
 drum_punch="Input=0.5,Compress=0.62,Punch=0.82,Crush=0.22,Mix=1"
