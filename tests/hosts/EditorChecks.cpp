@@ -284,19 +284,22 @@ void runZoomAndMeterCheck(PluginUnderTest& plugin, juce::AudioPluginInstance& in
     { return c.getRed() > 0xa0 && c.getGreen() > 0x50 && c.getBlue() < 0x70; };
     const auto red = [](juce::Colour c)
     { return c.getRed() > 0xa0 && c.getGreen() < 0x60 && c.getBlue() < 0x40; };
-    auto barShown = false;
-    auto levelsShown = false;
+    auto barPixels = 0, levelPixels = 0;
+    auto lookedAt = juce::Rectangle<int>();
     waitUntil(
         [&]
         {
-            const auto shot = grabScreen(instance.getActiveEditor()->getScreenBounds());
-            barShown = countPixels(shot, {56.0f, 60.0f, 240.0f, 40.0f}, 1.0f, amber) > 100;
-            levelsShown = countPixels(shot, {660.0f, 20.0f, 130.0f, 150.0f}, 1.0f, red) > 100;
-            return barShown && levelsShown;
+            lookedAt = instance.getActiveEditor()->getScreenBounds();
+            const auto shot = grabScreen(lookedAt);
+            barPixels = countPixels(shot, {56.0f, 60.0f, 240.0f, 40.0f}, 1.0f, amber);
+            levelPixels = countPixels(shot, {660.0f, 20.0f, 130.0f, 150.0f}, 1.0f, red);
+            return barPixels > 100 && levelPixels > 100;
         },
         10000);
-    check.expect(barShown, "no gain reduction bar shown");
-    check.expect(levelsShown, "no level bars shown");
+    const auto seen = " (" + juce::String(barPixels) + " amber and " + juce::String(levelPixels) +
+                      " red pixels in the editor at " + lookedAt.toString() + ")";
+    check.expect(barPixels > 100, "no gain reduction bar shown" + seen);
+    check.expect(levelPixels > 100, "no level bars shown" + seen);
     // Where the editor is now: the window manager may still move the window after it first shows (to
     // make room for its title bar), so each click and each look asks again.
     const auto origin = [&instance] { return instance.getActiveEditor()->getScreenPosition(); };

@@ -132,7 +132,9 @@ bool isFrameworkSite(const juce::String& description)
     for (const auto* frameworkFunction :
          {"juce::JuceVST3Component::", "juce::lv2_client::", "juce::AudioBuffer<float>::setSize",
           "juce::AudioProcessorParameter::sendValueChangedMessageToListeners",
-          "juce::AudioProcessorValueTreeState::ParameterAdapter::parameterValueChanged"})
+          "juce::AudioProcessorValueTreeState::ParameterAdapter::parameterValueChanged",
+          // The processor alone posts nothing: the product's own real-time tests run it without an editor.
+          "juce::MessageManager::isThisTheMessageThread", "juce::MessageManager::postMessageToSystemQueue"})
         if (description.contains(frameworkFunction))
             return true;
     return false;

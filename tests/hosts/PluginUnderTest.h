@@ -69,6 +69,7 @@ juce::String describeCallSite(const void* address);
 // JUCE's VST3 wrapper (it locks the processor's callback lock and builds its channel map around every
 // call); JUCE's LV2 wrapper growing its buffer in run() when a block exceeds the size it was instantiated
 // for; and the listener locks of the parameters and of their value tree, which JUCE takes when a wrapper
-// hands host automation to a parameter on the audio thread. The processor itself only ever sets
-// parameters quietly there and allocates nothing.
+// hands host automation to a parameter on the audio thread, with the message queue's lock when an open
+// editor's attachments pass the change on. The processor itself only ever sets parameters quietly there
+// and allocates nothing.
 bool isFrameworkSite(const juce::String& description);
