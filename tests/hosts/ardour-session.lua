@@ -212,10 +212,6 @@ if step == "close" then
         export:set_folder(os.getenv("ZORO_EXPORTS"))
         export:set_range(Session:current_start_sample(), Session:current_end_sample())
         check(export:run_export(), "the session exports")
-        -- An exporter that Lua collects only while the session is destroyed corrupts Ardour 7.3's heap,
-        -- whatever the session holds: it goes before the session does.
-        export = nil
-        collectgarbage()
     end
 end
 

@@ -44,6 +44,13 @@ ln -s "$lv2" "$(dpkg -L lv2-dev | grep -m1 '/core\.lv2$')" "$work/lv2/"
 export LV2_PATH="$work/lv2"
 export VST3_PATH="$(dirname "$vst3")"
 
+# Ardour 7.3's AVX-512 routines that mix and copy samples write up to 7 samples past the end of a buffer
+# that is not 64-byte aligned, as its exporter's channel buffers are: on a CPU with AVX-512 an export
+# corrupts Ardour's heap now and then, with any plug-in or none, and Ardour aborts at the export's end or
+# at the session's close ("free(): invalid size"). Ardour takes its instruction sets from ARDOUR_FPU_FLAGS
+# when it is set: 15 is SSE and SSE2, which every x86-64 CPU has.
+[ "$(uname -m)" = x86_64 ] && export ARDOUR_FPU_FLAGS=15
+
 # Ardour knows a VST3 from the cache its scanner writes.
 LD_LIBRARY_PATH=/usr/lib/ardour7 /usr/lib/ardour7/ardour-vst3-scanner -q -f "$vst3" >"$work/scan.log" 2>&1 || true
 if grep -qF "email=\"$email\"" "$HOME"/.cache/ardour7/vst/*.v3i 2>/dev/null; then
@@ -84,16 +91,8 @@ export_matches() {
     local format=$1 name=$2 what=$3 result
     shift 3
     "$render" "$work/$format/input.wav" "$work/$format/tool.wav" --quiet "$@"
-    # Ardour's exporter corrupts its heap now and then, with its own plug-ins too (see hosts.ardour-closes):
-    # an export that ends in a signal is tried once more, and said so.
-    local attempt exported=0
-    for attempt in 1 2; do
-        timeout 120 ardour7-export -b float -o "$work/$format/export.wav" "$work/$format/$name" s \
-            >"$work/$format/export.log" 2>&1 && { exported=1; break; }
-        [ $? -gt 128 ] && [ "$attempt" -eq 1 ] || break
-        echo "NOTE  $format, $what: ardour7-export crashed ($(tail -1 "$work/$format/export.log")); once more"
-    done
-    if [ $exported -eq 0 ]; then
+    if ! timeout 120 ardour7-export -b float -o "$work/$format/export.wav" "$work/$format/$name" s \
+        >"$work/$format/export.log" 2>&1; then
         echo "FAIL  $format, $what: ardour7-export failed ($(tail -2 "$work/$format/export.log" | tr '\n' ' '))"
         status=1
         return
@@ -109,16 +108,19 @@ export_matches() {
 
 # closes FORMAT: the session opened, exported twice and closed 20 times.
 closes() {
-    local format=$1 crashes=0
+    local format=$1 crashes=0 first=
     mkdir "$work/$format/exports"
     for _ in $(seq 20); do
-        step "$format" take close ZORO_EXPORTS="$work/$format/exports" >/dev/null || crashes=$((crashes + 1))
+        if ! step "$format" take close ZORO_EXPORTS="$work/$format/exports" >"$work/$format/close.out"; then
+            crashes=$((crashes + 1))
+            [ -n "$first" ] || first=$(tail -1 "$work/$format/close.out")
+        fi
     done
     if [ $crashes -eq 0 ]; then
         echo "PASS  $format: opened, exported twice and closed 20 times without a crash"
     else
-        echo "FAIL  $format: $crashes of 20 runs that opened, exported twice and closed the session failed" \
-            "($(grep -v '^ok: \|^fail: ' "$work/$format-close.log" | tail -2 | tr '\n' ' '))"
+        echo "FAIL  $format: $crashes of 20 runs that opened, exported twice and closed the session failed;" \
+            "the first: $first"
         status=1
     fi
 }
