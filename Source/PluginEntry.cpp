@@ -5,6 +5,8 @@
 #include "editor/PluginEditor.h"
 #include "plugin/PluginProcessor.h"
 
+#include <utility>
+
 namespace
 {
 thread_local juce::AudioProcessor* processorMadeOnThisThread = nullptr;
