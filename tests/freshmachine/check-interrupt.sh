@@ -24,11 +24,20 @@ for _ in $(seq 600); do
     sleep 0.2
 done
 root=$(sed -n 's/.*machine ready in [0-9]* s in \([^;]*\);.*/\1/p' "$work/out")
+# A process as its number and start time: the busy loop below uses numbers up so fast that they come round
+# again (pid_max is often 32768) before the check looks whether the processes have ended.
+identity() {
+    local stat
+    stat=$(cat "/proc/$1/stat" 2>/dev/null) || return 1
+    stat=${stat##*) }
+    echo "$1:$(echo "$stat" | cut -d' ' -f20)"
+}
 inside=()
 for link in /proc/[0-9]*/root; do
-    [ -n "$root" ] && [ "$(readlink "$link" 2>/dev/null)" = "$root" ] && inside+=("${link//[^0-9]/}")
+    [ -n "$root" ] && [ "$(readlink "$link" 2>/dev/null)" = "$root" ] &&
+        process=$(identity "${link//[^0-9]/}") && inside+=("$process")
 done
-expect "the command started in the chroot ($root, processes ${inside[*]})" \
+expect "the command started in the chroot ($root, processes ${inside[*]%%:*})" \
     'grep -q "^READY$" "$work/out" && [ ${#inside[@]} -ge 3 ]'
 
 kill -INT -- "-$check_pid"
@@ -41,8 +50,8 @@ wait "$check_pid" || status=$?
 expect "the check ended with status 130 (it was $status)" '[ $status -eq 130 ]'
 
 left=()
-for pid in "${inside[@]}"; do
-    kill -0 "$pid" 2>/dev/null && left+=("$pid")
+for process in "${inside[@]}"; do
+    [ "$(identity "${process%%:*}")" = "$process" ] && left+=("${process%%:*}")
 done
 expect "every process that ran in the chroot has ended (left: ${left[*]:-none})" '[ ${#left[@]} -eq 0 ]'
 expect "nothing is mounted under the chroot" \
