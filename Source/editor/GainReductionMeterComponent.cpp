@@ -12,9 +12,9 @@ using namespace zoro;
 namespace
 {
 // Printed in the display window's label tone, as the logo is.
-const juce::Colour kScaleText{0xb0d8c39au};
-const juce::Colour kScaleTick{0x80d8c39au};
-const juce::Colour kTitleText{0xe6d8c39au};
+const juce::Colour kScaleText = kLabelTone.withAlpha(static_cast<juce::uint8>(0xb0));
+const juce::Colour kScaleTick = kLabelTone.withAlpha(static_cast<juce::uint8>(0x80));
+const juce::Colour kTitleText = kLabelTone.withAlpha(static_cast<juce::uint8>(0xe6));
 const juce::Colour kTrack{0xff060708u};
 const juce::Colour kBarLow{0xffb8652au};
 const juce::Colour kBarHigh{0xffffb347u};

@@ -132,24 +132,13 @@ ZororevaVevuAudioProcessorEditor::~ZororevaVevuAudioProcessorEditor()
 
 void ZororevaVevuAudioProcessorEditor::setUpDisplayRow()
 {
-    const auto setUpLabel = [this](juce::Label& label, const char* text)
-    {
-        label.setText(text, juce::dontSendNotification);
-        label.setJustificationType(juce::Justification::centredLeft);
-        label.setColour(juce::Label::textColourId, kLearnTextOff);
-        addChildComponent(label);
-    };
-
     const auto setUpChoice = [this](juce::TextButton& button, const char* id, const juce::String& tooltip)
     {
         button.setComponentID(id);
-        button.setTooltip(tooltip);
-        button.setColour(juce::TextButton::textColourOffId, kLearnTextOff);
-        button.setColour(juce::TextButton::textColourOnId, kLearnTextOn);
-        addChildComponent(button);
+        setUpPanelButton(button, tooltip);
     };
 
-    setUpLabel(metersLabel, "METERS");
+    setUpPanelLabel(metersLabel, "METERS");
     setUpChoice(metersSwitch, ComponentIds::kMetersSwitch,
                 "Show the gain reduction and the input and output levels in the display");
     metersSwitch.onClick = [this]
@@ -159,7 +148,7 @@ void ZororevaVevuAudioProcessorEditor::setUpDisplayRow()
         preferencesChosen(chosen);
     };
 
-    setUpLabel(zoomLabel, "SIZE");
+    setUpPanelLabel(zoomLabel, "SIZE");
     for (size_t i = 0; i < zoomButtons.size(); ++i)
     {
         const auto percent = kZoomPercentages[i];
@@ -297,19 +286,27 @@ void ZororevaVevuAudioProcessorEditor::setUpPresetBox()
 void ZororevaVevuAudioProcessorEditor::setUpLearnRow(juce::TextButton& button, juce::Label& label,
                                                      const KnobSpec& spec)
 {
-    button.setTooltip(juce::String("Click to learn MIDI CC for ") + spec.caption);
     button.addListener(this);
-    button.setColour(juce::TextButton::textColourOffId, kLearnTextOff);
-    button.setColour(juce::TextButton::textColourOnId, kLearnTextOn);
     button.setClickingTogglesState(false);
-    addChildComponent(button);
+    setUpPanelButton(button, juce::String("Click to learn MIDI CC for ") + spec.caption);
+    setUpPanelLabel(label, spec.caption);
+    button.setComponentID(spec.learnButtonId);
+}
 
-    label.setText(spec.caption, juce::dontSendNotification);
+void ZororevaVevuAudioProcessorEditor::setUpPanelLabel(juce::Label& label, const juce::String& text)
+{
+    label.setText(text, juce::dontSendNotification);
     label.setJustificationType(juce::Justification::centredLeft);
     label.setColour(juce::Label::textColourId, kLearnTextOff);
     addChildComponent(label);
+}
 
-    button.setComponentID(spec.learnButtonId);
+void ZororevaVevuAudioProcessorEditor::setUpPanelButton(juce::TextButton& button, const juce::String& tooltip)
+{
+    button.setTooltip(tooltip);
+    button.setColour(juce::TextButton::textColourOffId, kLearnTextOff);
+    button.setColour(juce::TextButton::textColourOnId, kLearnTextOn);
+    addChildComponent(button);
 }
 
 void ZororevaVevuAudioProcessorEditor::resized()

@@ -74,6 +74,9 @@ private:
     void setUpPresetBox();
     void setUpLearnRow(juce::TextButton& button, juce::Label& label, const zoro::KnobSpec& spec);
     void setUpDisplayRow();
+    // A label and a button of the settings panel's rows (learn rows and display row), added hidden.
+    void setUpPanelLabel(juce::Label& label, const juce::String& text);
+    void setUpPanelButton(juce::TextButton& button, const juce::String& tooltip);
     void syncPresetBox();
     void presetSelected();
     void powerClicked();
