@@ -88,12 +88,23 @@ step() {
 # wrapper prepares the processor before the host restores its state, so the LV2 glides from the defaults
 # to the settings for 20 ms: the exports agree within 1e-4 rather than bit for bit.
 export_matches() {
-    local format=$1 name=$2 what=$3 result
+    local format=$1 name=$2 what=$3
     shift 3
     "$render" "$work/$format/input.wav" "$work/$format/tool.wav" --quiet "$@"
-    if ! timeout 120 ardour7-export -b float -o "$work/$format/export.wav" "$work/$format/$name" s \
-        >"$work/$format/export.log" 2>&1; then
-        echo "FAIL  $format, $what: ardour7-export failed ($(tail -2 "$work/$format/export.log" | tr '\n' ' '))"
+    # Now and then Ardour 7.3's export never starts: Session::start_audio_export waits for the butler
+    # thread while it holds the lock that the butler waits for, with any plug-in or none. An export that
+    # hangs until the timeout is tried once more, and said so; one that fails otherwise fails the check.
+    local attempt result
+    for attempt in 1 2; do
+        result=0
+        timeout 120 ardour7-export -b float -o "$work/$format/export.wav" "$work/$format/$name" s \
+            >"$work/$format/export.log" 2>&1 || result=$?
+        [ $result -eq 124 ] && [ "$attempt" -eq 1 ] || break
+        echo "NOTE  $format, $what: ardour7-export hung for 120 s (Ardour's export deadlock); once more"
+    done
+    if [ $result -ne 0 ]; then
+        echo "FAIL  $format, $what: ardour7-export failed with status $result" \
+            "($(tail -2 "$work/$format/export.log" | tr '\n' ' '))"
         status=1
         return
     fi
